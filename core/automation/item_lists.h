@@ -1,0 +1,50 @@
+// The four process-wide item lists "Photos", "PrintDocs", "Estimates" and "Files". Entries are
+// numbered from 1; a list holds at most 32767 entries (a 16-bit count).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/ems/estimate_summary.h"
+
+namespace brisken::automation {
+
+enum class ListKind { kPhotos, kPrintDocs, kEstimates, kFiles, kNone };
+
+// Maps a list name, compared exactly, to its kind; kNone for any other name.
+ListKind ListKindOf(const std::string& name);
+
+struct FileEntry {
+  std::string path;
+  std::string caption;
+};
+
+class ItemLists {
+ public:
+  static constexpr int kMaxEntries = 32767;
+
+  // For "Photos", "PrintDocs" and "Files". False (nothing added) for another kind or a full list.
+  bool AddListEntry(ListKind list, const std::string& path, const std::string& caption);
+  bool AddListEntry(const ems::EstimateSummary& record);
+  // Removes entry n (1-based); an n out of range leaves the list unchanged.
+  void RemoveListEntry(ListKind list, int n);
+  void ClearList(ListKind list);
+
+  int Count(ListKind list) const;
+  // 1 <= n <= Count(list); kEstimates has no FileEntry.
+  const FileEntry& Entry(ListKind list, int n) const;
+  FileEntry& Entry(ListKind list, int n);
+  const ems::EstimateSummary& Estimate(int n) const;
+  ems::EstimateSummary& Estimate(int n);
+
+ private:
+  const std::vector<FileEntry>* FileList(ListKind list) const;
+  std::vector<FileEntry>* FileList(ListKind list);
+
+  std::vector<FileEntry> photos_;
+  std::vector<FileEntry> print_docs_;
+  std::vector<FileEntry> files_;
+  std::vector<ems::EstimateSummary> estimates_;
+};
+
+}  // namespace brisken::automation

@@ -1,0 +1,69 @@
+// Everything that belongs to the process rather than to one IO object: the settings record, the item
+// lists, the hand-off values through which commands start windows, the session folder and the
+// values the page sets. One instance is owned by the process; a test makes a fresh one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/automation/item_lists.h"
+#include "core/config/settings.h"
+#include "core/ems/ems_state.h"
+#include "core/media/media_state.h"
+#include "core/transfer/transfer_state.h"
+#include "platform/env.h"
+#include "platform/ui_port.h"
+
+namespace brisken {
+
+// Values a command writes and the window it opens reads.
+struct HandOff {
+  std::string transfer_command;  // "READ", "WRITE", "READMIE"; "ERROR" after a failed run
+  std::string assignment_guid;
+  std::string estimate_guid;
+  std::string worker_guid;
+  std::string worker_type_id;
+  std::string remote_server;
+  std::string photo_pick_mode;  // "0" or "2"
+  std::string vin_match;
+  bool auto_select = false;
+  std::string auto_select_claim;
+  std::string auto_select_vin;
+};
+
+struct ProcessState {
+  ProcessState(platform::Env* env, platform::UiPort* ui, std::string ini_path)
+      : env(env), ui(ui), settings(env, std::move(ini_path)) {}
+  ProcessState(platform::Env* env, platform::UiPort* ui)
+      : ProcessState(env, ui, config::Settings::DefaultIniPath(env)) {}
+
+  platform::Env* env;
+  platform::UiPort* ui;
+
+  config::Settings settings;
+  automation::ItemLists lists;
+  HandOff handoff;
+
+  bool initialised = false;
+  std::string command_status;
+  bool capture_on = false;
+  std::string session_folder;  // "" until OpenSession has chosen it
+
+  // Values the page sets on IO.
+  int32_t scale_factor = 52000;
+  int32_t temp_file_location = -1;
+  int32_t max_k_per_pdf = 500;
+  bool secure = false;
+  bool chunk_files = true;
+  bool enable_mie = false;
+  bool enable_workfile = false;
+  std::string pdf_printer_name;
+  std::string current_policy_claim;
+  int16_t pdf_driver_code = 0;
+
+  ems::EmsState ems;
+  media::MediaState media;
+  transfer::TransferState transfer;
+};
+
+}  // namespace brisken

@@ -1,0 +1,8 @@
+// Process-wide state of server transfers.
+#pragma once
+
+namespace brisken::transfer {
+
+struct TransferState {};
+
+}  // namespace brisken::transfer
