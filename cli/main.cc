@@ -1,1 +1,67 @@
-int main() { return 0; }
+// brisken-cli: the program's core driven from the command line.
+#include <algorithm>
+#include <cstring>
+#include <iostream>
+
+#include "cli/command.h"
+#include "cli/console_ui.h"
+
+namespace brisken::cli {
+namespace {
+
+// One line per command; each subsystem adds its own.
+const Command kCommands[] = {
+    {"init", RunInit, "init                     claim a session folder"},
+    {"settings", RunSettings, "settings [set KEY VALUE] show the settings, or write one key"},
+};
+
+void PrintUsage(std::ostream& out) {
+  out << "usage: brisken-cli [--json] [--yes|--no] COMMAND ...\n\ncommands:\n";
+  for (const Command& c : kCommands) out << "  " << c.usage << "\n";
+}
+
+}  // namespace
+
+std::optional<std::string> TakeOption(std::vector<std::string>& args, const std::string& name) {
+  auto it = std::find(args.begin(), args.end(), name);
+  if (it == args.end() || it + 1 == args.end()) return std::nullopt;
+  std::string value = *(it + 1);
+  args.erase(it, it + 2);
+  return value;
+}
+
+bool TakeFlag(std::vector<std::string>& args, const std::string& name) {
+  auto it = std::find(args.begin(), args.end(), name);
+  if (it == args.end()) return false;
+  args.erase(it);
+  return true;
+}
+
+}  // namespace brisken::cli
+
+int main(int argc, char** argv) {
+  using namespace brisken;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  cli::ConsoleUi ui(std::cin, std::cerr);
+  cli::CommandContext ctx;
+  ctx.json = cli::TakeFlag(args, "--json");
+  if (cli::TakeFlag(args, "--yes")) ui.preset_answer = true;
+  if (cli::TakeFlag(args, "--no")) ui.preset_answer = false;
+  if (args.empty() || args[0] == "--help" || args[0] == "help") {
+    cli::PrintUsage(args.empty() ? std::cerr : std::cout);
+    return args.empty() ? 2 : 0;
+  }
+  for (const cli::Command& c : cli::kCommands) {
+    if (args[0] != c.name) continue;
+    ProcessState state(platform::Env::Default(), &ui);
+    ctx.args.assign(args.begin() + 1, args.end());
+    ctx.state = &state;
+    ctx.ui = &ui;
+    ctx.out = &std::cout;
+    ctx.err = &std::cerr;
+    return c.run(ctx);
+  }
+  std::cerr << "brisken-cli: unknown command '" << args[0] << "'\n";
+  cli::PrintUsage(std::cerr);
+  return 2;
+}
