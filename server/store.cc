@@ -1,0 +1,365 @@
+#include "server/store.h"
+
+#include <openssl/evp.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+
+namespace dataup {
+namespace {
+
+const char kSchema[] = R"sql(
+PRAGMA journal_mode=WAL;
+CREATE TABLE IF NOT EXISTS transactions (
+  guid TEXT PRIMARY KEY, state TEXT NOT NULL, created TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP);
+CREATE TABLE IF NOT EXISTS files (
+  location TEXT PRIMARY KEY, transaction_guid TEXT NOT NULL, file_name TEXT NOT NULL,
+  size INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS items (
+  guid TEXT PRIMARY KEY, transaction_guid TEXT NOT NULL, kind TEXT NOT NULL,
+  seq INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS item_fields (
+  item_guid TEXT NOT NULL, ord INTEGER NOT NULL, key TEXT NOT NULL, value TEXT NOT NULL,
+  PRIMARY KEY (item_guid, ord));
+CREATE TABLE IF NOT EXISTS assignments (
+  guid TEXT PRIMARY KEY, claim_number TEXT, policy_number TEXT, company_name TEXT,
+  basename TEXT);
+CREATE TABLE IF NOT EXISTS assignment_parts (
+  guid TEXT NOT NULL, part TEXT NOT NULL, data BLOB NOT NULL, PRIMARY KEY (guid, part));
+CREATE TABLE IF NOT EXISTS mie_files (guid TEXT PRIMARY KEY, data BLOB NOT NULL);
+)sql";
+
+// One prepared statement, finalized when it goes out of scope.
+class Stmt {
+ public:
+  Stmt(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &s_, nullptr); }
+  ~Stmt() { sqlite3_finalize(s_); }
+  Stmt& Bind(int i, const std::string& v) {
+    sqlite3_bind_blob(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Stmt& BindText(int i, const std::string& v) {
+    sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Stmt& Bind(int i, long long v) {
+    sqlite3_bind_int64(s_, i, v);
+    return *this;
+  }
+  bool ok() const { return s_ != nullptr; }
+  int Step() { return s_ ? sqlite3_step(s_) : SQLITE_ERROR; }
+  std::string Text(int col) {
+    const void* p = sqlite3_column_blob(s_, col);
+    int n = sqlite3_column_bytes(s_, col);
+    return p ? std::string(static_cast<const char*>(p), n) : std::string();
+  }
+  long long Int(int col) { return sqlite3_column_int64(s_, col); }
+
+ private:
+  sqlite3_stmt* s_ = nullptr;
+};
+
+std::string DbError(sqlite3* db) { return std::string("Database error: ") + sqlite3_errmsg(db); }
+
+}  // namespace
+
+std::string NewGuid() {
+  static std::mutex mu;
+  static std::random_device rd;
+  std::lock_guard<std::mutex> lock(mu);
+  unsigned char b[16];
+  for (auto& c : b) c = static_cast<unsigned char>(rd());
+  b[6] = (b[6] & 0x0F) | 0x40;
+  b[8] = (b[8] & 0x3F) | 0x80;
+  char text[39];
+  std::snprintf(text, sizeof text,
+                "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", b[0],
+                b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13],
+                b[14], b[15]);
+  return text;
+}
+
+std::string FileSha256(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (f == nullptr) return "";
+  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+  EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) EVP_DigestUpdate(ctx, buf, n);
+  bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  unsigned char md[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  EVP_DigestFinal_ex(ctx, md, &len);
+  EVP_MD_CTX_free(ctx);
+  if (failed) return "";
+  std::string hex;
+  char two[3];
+  for (unsigned int i = 0; i < len; ++i) {
+    std::snprintf(two, sizeof two, "%02x", md[i]);
+    hex += two;
+  }
+  return hex;
+}
+
+std::unique_ptr<Store> Store::Open(const std::string& data_dir, std::string* error) {
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(data_dir) / "files", ec);
+  if (ec) {
+    *error = "Cannot create data folder " + data_dir + ": " + ec.message();
+    return nullptr;
+  }
+  sqlite3* db = nullptr;
+  std::string db_path = (std::filesystem::path(data_dir) / "dataup.db").string();
+  if (sqlite3_open(db_path.c_str(), &db) != SQLITE_OK) {
+    *error = "Cannot open database " + db_path + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+    sqlite3_close(db);
+    return nullptr;
+  }
+  sqlite3_busy_timeout(db, 10000);
+  std::unique_ptr<Store> store(new Store(db, data_dir));
+  std::string err = store->Exec(kSchema);
+  if (!err.empty()) {
+    *error = err + " (" + db_path + ")";
+    return nullptr;
+  }
+  return store;
+}
+
+Store::~Store() { sqlite3_close(db_); }
+
+std::string Store::Exec(const std::string& sql) {
+  char* msg = nullptr;
+  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) {
+    std::string text = std::string("Database error: ") + (msg ? msg : "unknown");
+    sqlite3_free(msg);
+    return text;
+  }
+  return "";
+}
+
+std::string Store::BeginTransaction(std::string* guid) {
+  std::lock_guard<std::mutex> lock(mu_);
+  *guid = NewGuid();
+  Stmt s(db_, "INSERT INTO transactions (guid, state) VALUES (?, 'open')");
+  s.BindText(1, *guid);
+  return s.Step() == SQLITE_DONE ? "" : DbError(db_);
+}
+
+std::string Store::CheckOpen(const std::string& guid) {
+  std::lock_guard<std::mutex> lock(mu_);
+  Stmt s(db_, "SELECT state FROM transactions WHERE guid = ?");
+  s.BindText(1, guid);
+  int rc = s.Step();
+  if (rc == SQLITE_DONE) return "Unknown transaction: " + guid;
+  if (rc != SQLITE_ROW) return DbError(db_);
+  if (s.Text(0) != "open") return "Transaction " + guid + " is already committed";
+  return "";
+}
+
+std::string Store::Commit(const std::string& guid) {
+  std::string err = CheckOpen(guid);
+  if (!err.empty()) return err;
+  std::lock_guard<std::mutex> lock(mu_);
+  Stmt s(db_, "UPDATE transactions SET state = 'committed' WHERE guid = ?");
+  s.BindText(1, guid);
+  return s.Step() == SQLITE_DONE ? "" : DbError(db_);
+}
+
+std::string Store::NewLocation() {
+  std::string g = NewGuid();
+  return "F" + g.substr(1, g.size() - 2);
+}
+
+std::string Store::PathOf(const std::string& location) const {
+  return (std::filesystem::path(data_dir_) / "files" / location).string();
+}
+
+std::string Store::RecordFile(const StoredFile& file) {
+  std::lock_guard<std::mutex> lock(mu_);
+  Stmt s(db_,
+         "INSERT INTO files (location, transaction_guid, file_name, size) VALUES (?, ?, ?, ?)");
+  s.BindText(1, file.location).BindText(2, file.transaction_guid).BindText(3, file.file_name);
+  s.Bind(4, file.size);
+  return s.Step() == SQLITE_DONE ? "" : DbError(db_);
+}
+
+std::string Store::FindFile(const std::string& location, const std::string& transaction_guid,
+                            StoredFile* file) {
+  std::string err = CheckOpen(transaction_guid);
+  if (!err.empty()) return err;
+  std::lock_guard<std::mutex> lock(mu_);
+  Stmt s(db_, "SELECT transaction_guid, file_name, size FROM files WHERE location = ?");
+  s.BindText(1, location);
+  int rc = s.Step();
+  if (rc == SQLITE_DONE) return "Unknown location: " + location;
+  if (rc != SQLITE_ROW) return DbError(db_);
+  if (s.Text(0) != transaction_guid) {
+    return "Location " + location + " belongs to another transaction";
+  }
+  file->location = location;
+  file->transaction_guid = s.Text(0);
+  file->file_name = s.Text(1);
+  file->size = s.Int(2);
+  return "";
+}
+
+std::string Store::SetFileSize(const std::string& location, long long size) {
+  std::lock_guard<std::mutex> lock(mu_);
+  Stmt s(db_, "UPDATE files SET size = ? WHERE location = ?");
+  s.Bind(1, size).BindText(2, location);
+  return s.Step() == SQLITE_DONE ? "" : DbError(db_);
+}
+
+std::string Store::InsertItem(const std::string& kind, const std::string& transaction_guid,
+                              const std::string& guid, const std::vector<Field>& fields) {
+  std::lock_guard<std::mutex> lock(mu_);
+  {
+    Stmt exists(db_, "SELECT 1 FROM items WHERE guid = ?");
+    exists.BindText(1, guid);
+    if (exists.Step() == SQLITE_ROW) return "Item " + guid + " already exists";
+  }
+  std::string err = Exec("BEGIN");
+  if (!err.empty()) return err;
+  Stmt item(db_,
+            "INSERT INTO items (guid, transaction_guid, kind, seq) VALUES (?, ?, ?, "
+            "(SELECT COUNT(*) + 1 FROM items WHERE transaction_guid = ?2))");
+  item.BindText(1, guid).BindText(2, transaction_guid).BindText(3, kind);
+  bool ok = item.Step() == SQLITE_DONE;
+  for (size_t i = 0; ok && i < fields.size(); ++i) {
+    Stmt f(db_, "INSERT INTO item_fields (item_guid, ord, key, value) VALUES (?, ?, ?, ?)");
+    f.BindText(1, guid).Bind(2, static_cast<long long>(i));
+    f.BindText(3, fields[i].first).BindText(4, fields[i].second);
+    ok = f.Step() == SQLITE_DONE;
+  }
+  if (!ok) {
+    err = DbError(db_);
+    Exec("ROLLBACK");
+    return err;
+  }
+  return Exec("COMMIT");
+}
+
+std::string Store::SeedAssignment(const std::string& guid, const Assignment& a,
+                                  const std::map<std::string, std::string>& parts) {
+  std::lock_guard<std::mutex> lock(mu_);
+  std::string err = Exec("BEGIN");
+  if (!err.empty()) return err;
+  bool ok;
+  {
+    Stmt s(db_, "INSERT OR REPLACE INTO assignments VALUES (?, ?, ?, ?, ?)");
+    s.BindText(1, guid).BindText(2, a.claim_number).BindText(3, a.policy_number);
+    s.BindText(4, a.company_name).BindText(5, a.basename);
+    ok = s.Step() == SQLITE_DONE;
+  }
+  {
+    Stmt del(db_, "DELETE FROM assignment_parts WHERE guid = ?");
+    del.BindText(1, guid);
+    ok = ok && del.Step() == SQLITE_DONE;
+  }
+  for (const auto& [part, data] : parts) {
+    if (!ok) break;
+    Stmt p(db_, "INSERT INTO assignment_parts (guid, part, data) VALUES (?, ?, ?)");
+    p.BindText(1, guid).BindText(2, part).Bind(3, data);
+    ok = p.Step() == SQLITE_DONE;
+  }
+  if (!ok) {
+    err = DbError(db_);
+    Exec("ROLLBACK");
+    return err;
+  }
+  return Exec("COMMIT");
+}
+
+std::string Store::SeedMie(const std::string& guid, const std::string& bytes) {
+  std::lock_guard<std::mutex> lock(mu_);
+  Stmt s(db_, "INSERT OR REPLACE INTO mie_files (guid, data) VALUES (?, ?)");
+  s.BindText(1, guid).Bind(2, bytes);
+  return s.Step() == SQLITE_DONE ? "" : DbError(db_);
+}
+
+std::optional<Assignment> Store::FindAssignment(const std::string& guid) {
+  std::lock_guard<std::mutex> lock(mu_);
+  Stmt s(db_,
+         "SELECT claim_number, policy_number, company_name, basename FROM assignments "
+         "WHERE guid = ?");
+  s.BindText(1, guid);
+  if (s.Step() != SQLITE_ROW) return std::nullopt;
+  return Assignment{s.Text(0), s.Text(1), s.Text(2), s.Text(3)};
+}
+
+std::optional<std::string> Store::AssignmentPart(const std::string& guid, const std::string& part) {
+  if (!FindAssignment(guid)) return std::nullopt;
+  std::lock_guard<std::mutex> lock(mu_);
+  Stmt s(db_, "SELECT data FROM assignment_parts WHERE guid = ? AND part = ?");
+  s.BindText(1, guid).BindText(2, part);
+  return s.Step() == SQLITE_ROW ? s.Text(0) : std::string();
+}
+
+std::optional<std::string> Store::Mie(const std::string& guid) {
+  std::lock_guard<std::mutex> lock(mu_);
+  Stmt s(db_, "SELECT data FROM mie_files WHERE guid = ?");
+  s.BindText(1, guid);
+  if (s.Step() != SQLITE_ROW) return std::nullopt;
+  return s.Text(0);
+}
+
+nlohmann::json Store::Dump() {
+  using nlohmann::json;
+  std::lock_guard<std::mutex> lock(mu_);
+  json out;
+  out["transactions"] = json::array();
+  Stmt t(db_, "SELECT guid, state FROM transactions ORDER BY rowid");
+  while (t.Step() == SQLITE_ROW) {
+    json tx = {{"guid", t.Text(0)}, {"state", t.Text(1)}};
+    tx["items"] = json::array();
+    Stmt i(db_, "SELECT guid, kind FROM items WHERE transaction_guid = ? ORDER BY seq");
+    i.BindText(1, t.Text(0));
+    while (i.Step() == SQLITE_ROW) {
+      json item = {{"guid", i.Text(0)}, {"kind", i.Text(1)}, {"fields", json::array()}};
+      Stmt f(db_, "SELECT key, value FROM item_fields WHERE item_guid = ? ORDER BY ord");
+      f.BindText(1, i.Text(0));
+      while (f.Step() == SQLITE_ROW) item["fields"].push_back({f.Text(0), f.Text(1)});
+      tx["items"].push_back(item);
+    }
+    tx["files"] = json::array();
+    Stmt f(db_,
+           "SELECT location, file_name, size FROM files WHERE transaction_guid = ? "
+           "ORDER BY rowid");
+    f.BindText(1, t.Text(0));
+    while (f.Step() == SQLITE_ROW) {
+      std::string path = PathOf(f.Text(0));
+      struct stat st {};
+      long long on_disk = ::stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+      tx["files"].push_back({{"location", f.Text(0)},
+                             {"file_name", f.Text(1)},
+                             {"size", f.Int(2)},
+                             {"size_on_disk", on_disk},
+                             {"path", path},
+                             {"sha256", FileSha256(path)}});
+    }
+    out["transactions"].push_back(tx);
+  }
+  out["assignments"] = json::array();
+  Stmt a(db_, "SELECT guid, claim_number, policy_number, company_name, basename FROM assignments");
+  while (a.Step() == SQLITE_ROW) {
+    json as = {{"guid", a.Text(0)},          {"claim_number", a.Text(1)},
+               {"policy_number", a.Text(2)}, {"company_name", a.Text(3)},
+               {"basename", a.Text(4)},      {"parts", json::object()}};
+    Stmt p(db_, "SELECT part, length(data) FROM assignment_parts WHERE guid = ?");
+    p.BindText(1, a.Text(0));
+    while (p.Step() == SQLITE_ROW) as["parts"][p.Text(0)] = p.Int(1);
+    out["assignments"].push_back(as);
+  }
+  out["mie_files"] = json::array();
+  Stmt m(db_, "SELECT guid, length(data) FROM mie_files");
+  while (m.Step() == SQLITE_ROW)
+    out["mie_files"].push_back({{"guid", m.Text(0)}, {"size", m.Int(1)}});
+  return out;
+}
+
+}  // namespace dataup

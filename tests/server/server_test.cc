@@ -1,0 +1,260 @@
+// The reference server over real HTTP: the upload pages store byte-identical files and refuse
+// malformed requests without touching what is stored; the read pages answer seeded data.
+#include <httplib.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "server/fields.h"
+#include "tests/support/dataup_server.h"
+
+namespace {
+
+using brisken::testing::DataupServer;
+using brisken::testing::ReadFileBytes;
+using brisken::testing::TempDir;
+using dataup::FindValue;
+using dataup::SplitFields;
+
+class ServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(server_.running()); }
+
+  // The reply fields of one post; a transport failure fails the test.
+  std::vector<dataup::Field> Post(const std::string& page, const std::string& body) {
+    httplib::Client client("127.0.0.1", server_.port());
+    auto res = client.Post(("/dataup/" + page).c_str(), body, "application/octet-stream");
+    EXPECT_TRUE(res) << page;
+    return res ? SplitFields(res->body) : std::vector<dataup::Field>{};
+  }
+  std::string Status(const std::vector<dataup::Field>& f) {
+    return FindValue(f, "Status").value_or("<none>");
+  }
+  std::string Error(const std::vector<dataup::Field>& f) {
+    return FindValue(f, "ErrorMessage").value_or("");
+  }
+
+  std::string Begin() {
+    auto f = Post("BeginAttachmentTransaction.asp", "Code:BEGINTRANS\t");
+    EXPECT_EQ(Status(f), "SUCCESS");
+    return FindValue(f, "TransactionGUID").value_or("");
+  }
+  std::vector<dataup::Field> Write(const std::string& txn, const std::string& bytes,
+                                   const std::string& trailer = "\x04") {
+    return Post("WriteFile.asp", "FileName:a.jpg\tTransactionGUID:" + txn + "\tFileSize:" +
+                                     std::to_string(bytes.size()) + "\tFile:" + bytes + trailer);
+  }
+  std::vector<dataup::Field> Append(const std::string& loc, const std::string& txn, size_t curr,
+                                    const std::string& bytes) {
+    return Post("AppendToFile.asp", "sLocation:" + loc + "\tTransactionGUID:" + txn +
+                                        "\tCurrSize:" + std::to_string(curr) + "\tBlobSize:" +
+                                        std::to_string(bytes.size()) + "\tBlob:" + bytes + "\x04");
+  }
+  std::string StoredBytes(const std::string& location) {
+    return ReadFileBytes(server_.data_dir() + "/files/" + location);
+  }
+
+  DataupServer server_;
+};
+
+TEST_F(ServerTest, StoresAChunkedUploadByteForByteAndRecordsItsItems) {
+  std::string bytes;
+  for (int i = 0; i < 70000; ++i) bytes += static_cast<char>((i * 7) % 256);  // TABs, 0x04 too
+  std::string txn = Begin();
+  auto w = Write(txn, bytes.substr(0, 32768));
+  ASSERT_EQ(Status(w), "SUCCESS") << Error(w);
+  std::string loc = FindValue(w, "Location").value_or("");
+  ASSERT_EQ(Status(Append(loc, txn, 32768, bytes.substr(32768, 32768))), "SUCCESS");
+  ASSERT_EQ(Status(Append(loc, txn, 65536, bytes.substr(65536))), "SUCCESS");
+  auto ins = Post("InsertImage.asp", "GUID:{G1}\tAssignmentGUID:A\tTransactionGUID:" + txn +
+                                         "\tWorkerGUID:W\tWorkerTypeID:2\tCaption:Front\t"
+                                         "FileSize:70000\tLocation:" +
+                                         loc + "\t");
+  ASSERT_EQ(Status(ins), "SUCCESS") << Error(ins);
+  ASSERT_EQ(Status(Post("CommitAttachmentTransaction.asp", "TransactionGUID:" + txn + "\t")),
+            "SUCCESS");
+
+  EXPECT_EQ(StoredBytes(loc), bytes);
+  nlohmann::json dump = server_.Dump();
+  ASSERT_EQ(dump["transactions"].size(), 1u);
+  const auto& tx = dump["transactions"][0];
+  EXPECT_EQ(tx["state"], "committed");
+  EXPECT_EQ(tx["files"][0]["size"], 70000);
+  EXPECT_EQ(tx["files"][0]["sha256"].get<std::string>().size(), 64u);
+  EXPECT_EQ(tx["items"][0]["kind"], "image");
+  EXPECT_EQ(tx["items"][0]["fields"][5][1], "Front");
+}
+
+TEST_F(ServerTest, AnEmptyFileIsStored) {
+  std::string txn = Begin();
+  auto w = Write(txn, "");
+  ASSERT_EQ(Status(w), "SUCCESS") << Error(w);
+  EXPECT_EQ(StoredBytes(FindValue(w, "Location").value_or("")), "");
+}
+
+TEST_F(ServerTest, RefusesMalformedUploadsAndKeepsWhatWasStored) {
+  std::string txn = Begin();
+  std::string other = Begin();
+  auto w = Write(txn, "hello");
+  std::string loc = FindValue(w, "Location").value_or("");
+  auto w2 = Write(other, "x");
+  std::string other_loc = FindValue(w2, "Location").value_or("");
+  std::string item = "GUID:{I}\tAssignmentGUID:A\tTransactionGUID:" + txn +
+                     "\tWorkerGUID:W\tWorkerTypeID:1\tDescription:d\tFileSize:5\tLocation:";
+
+  struct Case {
+    const char* what;
+    std::string page, body, error_part;
+  };
+  const Case cases[] = {
+      {"unknown transaction", "WriteFile.asp",
+       "FileName:a\tTransactionGUID:{NOPE}\tFileSize:1\tFile:x\x04", "Unknown transaction"},
+      {"FileSize too big", "WriteFile.asp",
+       "FileName:a\tTransactionGUID:" + txn + "\tFileSize:9\tFile:abc\x04", "does not match"},
+      {"no trailer", "WriteFile.asp",
+       "FileName:a\tTransactionGUID:" + txn + "\tFileSize:3\tFile:abc", "0x04 trailer"},
+      {"no File key", "WriteFile.asp", "FileName:a\tTransactionGUID:" + txn + "\tFileSize:3\t",
+       "no File:"},
+      {"missing field", "WriteFile.asp", "FileName:a\tFileSize:1\tFile:x\x04",
+       "Missing field: TransactionGUID"},
+      {"append at the wrong offset", "AppendToFile.asp",
+       "sLocation:" + loc + "\tTransactionGUID:" + txn + "\tCurrSize:4\tBlobSize:1\tBlob:!\x04",
+       "CurrSize: 4 differs from the 5 bytes"},
+      {"append with a wrong BlobSize", "AppendToFile.asp",
+       "sLocation:" + loc + "\tTransactionGUID:" + txn + "\tCurrSize:5\tBlobSize:2\tBlob:!\x04",
+       "BlobSize: 2 does not match"},
+      {"append without trailer", "AppendToFile.asp",
+       "sLocation:" + loc + "\tTransactionGUID:" + txn + "\tCurrSize:5\tBlobSize:1\tBlob:!!",
+       "0x04 trailer"},
+      {"append to another transaction's file", "AppendToFile.asp",
+       "sLocation:" + other_loc + "\tTransactionGUID:" + txn +
+           "\tCurrSize:1\tBlobSize:1\tBlob:!\x04",
+       "belongs to another transaction"},
+      {"item with another transaction's file", "InsertPrintDocument.asp", item + other_loc + "\t",
+       "belongs to another transaction"},
+      {"estimate file from another transaction", "InsertEMSEstimate.asp",
+       "GUID:{E}\tFileSize:1\tAssignmentGUID:A\tTransactionGUID:" + txn +
+           "\tWorkerGUID:W\tWorkerTypeID:1\tPreparseVehicle:\tPreparseClaimNumber:\t"
+           "PreparseInsured:\tPreparseEstimateNumber:\tPreparseSupplementNumber:\t"
+           "PreparsePolicyNumber:\tEMSEstimatingPlatformCode:M\tEMSEnvelope:" +
+           other_loc + "\t",
+       "EMSEnvelope: Location"},
+      {"begin without its code", "BeginAttachmentTransaction.asp", "Code:BEGIN\t", "BEGINTRANS"},
+      {"commit of an unknown transaction", "CommitAttachmentTransaction.asp",
+       "TransactionGUID:{NOPE}\t", "Unknown transaction"},
+  };
+  for (const Case& c : cases) {
+    auto f = Post(c.page, c.body);
+    EXPECT_NE(Status(f), "SUCCESS") << c.what;
+    EXPECT_NE(Error(f).find(c.error_part), std::string::npos) << c.what << ": " << Error(f);
+  }
+  EXPECT_EQ(StoredBytes(loc), "hello");
+  EXPECT_EQ(StoredBytes(other_loc), "x");
+  EXPECT_EQ(Status(Append(loc, txn, 5, "!")), "SUCCESS");
+  EXPECT_EQ(StoredBytes(loc), "hello!");
+
+  ASSERT_EQ(Status(Post("CommitAttachmentTransaction.asp", "TransactionGUID:" + txn + "\t")),
+            "SUCCESS");
+  auto late = Write(txn, "z");
+  EXPECT_NE(Error(late).find("already committed"), std::string::npos) << Error(late);
+}
+
+TEST_F(ServerTest, UnknownPageIsRefusedWithAMessage) {
+  httplib::Client client("127.0.0.1", server_.port());
+  auto res = client.Post("/dataup/Nothing.asp", "x", "text/plain");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 404);
+  EXPECT_NE(Error(SplitFields(res->body)).find("Unknown page"), std::string::npos);
+}
+
+TEST_F(ServerTest, ReadPagesAnswerSeededAssignmentsAndMieFiles) {
+  TempDir files;
+  std::string envelope = std::string("ENV\tWITH\tTABS\x04\0end", 18);
+  std::string env_path = files.WriteFile("env", envelope);
+  std::string ad1_path = files.WriteFile("parts/AD1", "ad1 bytes");
+  std::string mie_path = files.WriteFile("mie", "MIE\tDATA");
+  ASSERT_EQ(server_.RunCommand("seed-assignment",
+                               {"--guid", "{A1}", "--claim", "C-1", "--policy", "P-2", "--company",
+                                "Acme", "--basename", "BASE", "--part", "EMSEnvelope=" + env_path,
+                                "--parts", files.Sub("parts")}),
+            0);
+  ASSERT_EQ(server_.RunCommand("seed-mie", {"--guid", "{M1}", "--file", mie_path}), 0);
+
+  auto a = Post("ReadAssignment.asp", "GUID:{A1}\t");
+  EXPECT_EQ(Status(a), "SUCCESS");
+  EXPECT_EQ(FindValue(a, "ClaimNumber"), "C-1");
+  EXPECT_EQ(FindValue(a, "PolicyNumber"), "P-2");
+  EXPECT_EQ(FindValue(a, "CompanyName"), "Acme");
+  EXPECT_EQ(FindValue(Post("ReadAssignmentBasename.asp", "GUID:{A1}\t"), "Basename"), "BASE");
+
+  httplib::Client client("127.0.0.1", server_.port());
+  auto exp = client.Post("/dataup/ReadAssignmentExport.asp", "GUID:{A1}\tExportField:EMSEnvelope\t",
+                         "text/plain");
+  ASSERT_TRUE(exp);
+  EXPECT_EQ(exp->body, "Status:SUCCESS\tExportSize:18\tExport:" + envelope + "\t");
+  auto part =
+      client.Post("/dataup/ReadAssignmentEMS.asp", "GUID:{A1}\tExportField:AD1\t", "text/plain");
+  EXPECT_EQ(part->body, "Status:SUCCESS\tExportSize:9\tExport:ad1 bytes\t");
+  auto absent =
+      client.Post("/dataup/ReadAssignmentEMS.asp", "GUID:{A1}\tExportField:VEH\t", "text/plain");
+  EXPECT_EQ(absent->body, "Status:SUCCESS\tExportSize:0\tExport:\t");
+  auto mie = client.Post("/dataup/ReadMIE.asp", "GUID:{M1}\t", "text/plain");
+  EXPECT_EQ(mie->body, "Status:SUCCESS\tExportSize:8\tExport:MIE\tDATA\t");
+
+  for (const char* page : {"ReadAssignment.asp", "ReadAssignmentBasename.asp", "ReadMIE.asp"}) {
+    auto f = Post(page, "GUID:{UNKNOWN}\t");
+    EXPECT_EQ(Status(f), "FAILURE") << page;
+    EXPECT_NE(Error(f).find("not found"), std::string::npos) << page;
+  }
+}
+
+TEST(ServerFaults, PlannedFaultsHitTheirCallOnly) {
+  DataupServer server({"--fault", "BeginAttachmentTransaction.asp:2:fail:Disk is full", "--fault",
+                       "/dataup/beginattachmenttransaction.asp:3:nostatus", "--fault",
+                       "BeginAttachmentTransaction.asp:4:garbage", "--fault",
+                       "BeginAttachmentTransaction.asp:5:drop"});
+  ASSERT_TRUE(server.running());
+  httplib::Client client("127.0.0.1", server.port());
+  auto post = [&] {
+    return client.Post("/dataup/BeginAttachmentTransaction.asp", "Code:BEGINTRANS\t", "text/plain");
+  };
+  auto r1 = post();
+  EXPECT_EQ(FindValue(SplitFields(r1->body), "Status"), "SUCCESS");
+  auto r2 = post();
+  EXPECT_EQ(r2->body, "Status:FAILURE\tErrorMessage:Disk is full\t");
+  auto r3 = post();
+  EXPECT_FALSE(FindValue(SplitFields(r3->body), "Status"));
+  auto r4 = post();
+  EXPECT_TRUE(SplitFields(r4->body).empty());
+  auto r5 = post();
+  EXPECT_FALSE(r5);  // the connection closed with the reply cut short
+  auto r6 = post();
+  EXPECT_EQ(FindValue(SplitFields(r6->body), "Status"), "SUCCESS");
+  // Refused calls did nothing: only the first and the last began a transaction... and the
+  // dropped one, which did its work before its reply was cut.
+  EXPECT_EQ(server.Dump()["transactions"].size(), 3u);
+}
+
+TEST(ServerFaults, StallOutlastsAClientTimeout) {
+  DataupServer server({"--fault", "ReadMIE.asp:1:stall:3000"});
+  ASSERT_TRUE(server.running());
+  httplib::Client client("127.0.0.1", server.port());
+  client.set_read_timeout(0, 300000);
+  auto res = client.Post("/dataup/ReadMIE.asp", "GUID:x\t", "text/plain");
+  EXPECT_FALSE(res);
+  EXPECT_EQ(res.error(), httplib::Error::Read);
+}
+
+TEST(ServerCommands, BadArgumentsAreReportedNotGuessed) {
+  std::string out;
+  EXPECT_EQ(brisken::testing::RunProgram({DataupServer::Binary(), "--listen", "127.0.0.1:0",
+                                          "--data", "/tmp", "--fault", "WriteFile.asp:x:fail"},
+                                         &out),
+            2);
+  EXPECT_EQ(
+      brisken::testing::RunProgram({DataupServer::Binary(), "seed-mie", "--data", "/tmp"}, &out),
+      2);
+}
+
+}  // namespace
