@@ -1,0 +1,59 @@
+// The AsyncCtl class: a caller fills in the server, page, body and file, performs the post, then
+// reads the error text and the reply bytes. Each instance keeps its own request and reply, so two
+// instances never see each other's reply.
+#pragma once
+
+#include <atomic>
+#include <optional>
+#include <string>
+
+#include "httppost/pellam.h"
+#include "httppost/reply_buffer.h"
+
+namespace pellam {
+
+inline constexpr int16_t kVersion = 304;
+
+class AsyncCtl final : public IAsyncCtl, public ISupportErrorInfo, public IConnectionPointContainer {
+ public:
+  AsyncCtl();
+  ~AsyncCtl();
+
+  HResult QueryInterface(const Guid& iid, void** object) override;
+  uint32_t AddRef() override;
+  uint32_t Release() override;
+
+  HResult get_Version(int16_t* value) override;
+  HResult get_PostResult(char* buffer, int32_t size, int32_t* length) override;
+  HResult put_ServerName(const char* value) override;
+  HResult put_PostPage(const char* value) override;
+  HResult put_PostData(const char* value) override;
+  HResult PerformPost() override;
+  HResult get_ErrorMessage(char* buffer, int32_t size, int32_t* length) override;
+  HResult CleanUp() override;
+  HResult put_FileToSend(const char* value) override;
+  HResult PerformFilePost() override;
+  HResult get_ResultLength(int32_t* value) override;
+  HResult get_ResultByte(int16_t offset, int16_t* value) override;
+  HResult put_Secure(int16_t value) override;
+  HResult get_ResultData(int32_t offset, int16_t* value) override;
+
+  HResult InterfaceSupportsErrorInfo(const Guid& iid) override;
+  HResult EnumConnectionPoints(void** enumerator) override;
+  HResult FindConnectionPoint(const Guid& iid, void** point) override;
+
+ private:
+  void Post(bool with_file);
+
+  std::atomic<uint32_t> refs_{0};
+  std::optional<std::string> server_, page_, data_, file_;
+  std::optional<std::string> error_;  // absent before the first post and after CleanUp
+  int16_t secure_ = 0;
+  ReplyBuffer reply_;
+};
+
+// Objects and server locks alive in the process; the module may unload when both are 0.
+std::atomic<int>& LiveObjects();
+std::atomic<int>& ServerLocks();
+
+}  // namespace pellam

@@ -1,0 +1,122 @@
+// The module's entry points: the class factory of AsyncCtl, self-registration into the registry
+// stand-in, and the unload check.
+#include <dlfcn.h>
+
+#include <climits>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "httppost/async_ctl.h"
+#include "httppost/pellam.h"
+#include "platform/registry.h"
+
+namespace pellam {
+namespace {
+
+class ClassFactory final : public IClassFactory {
+ public:
+  HResult QueryInterface(const Guid& iid, void** object) override {
+    if (object == nullptr) return kPointer;
+    if (iid == kIidIUnknown || iid == kIidIClassFactory) {
+      *object = static_cast<IClassFactory*>(this);
+      return kOk;
+    }
+    *object = nullptr;
+    return kNoInterface;
+  }
+  // The factory is a static object: counting references on it would change nothing.
+  uint32_t AddRef() override { return 2; }
+  uint32_t Release() override { return 1; }
+
+  HResult CreateInstance(IUnknown* outer, const Guid& iid, void** object) override {
+    if (object == nullptr) return kPointer;
+    *object = nullptr;
+    if (outer != nullptr) return kNoAggregation;
+    auto* ctl = new (std::nothrow) AsyncCtl();
+    if (ctl == nullptr) return kOutOfMemory;
+    ctl->AddRef();
+    HResult hr = ctl->QueryInterface(iid, object);
+    ctl->Release();
+    return hr;
+  }
+  HResult LockServer(int32_t lock) override {
+    if (lock != 0) {
+      ++ServerLocks();
+    } else {
+      --ServerLocks();
+    }
+    return kOk;
+  }
+};
+
+ClassFactory g_factory;
+
+// The full path of this library, found from one of its own symbols.
+std::string LibraryPath() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&LibraryPath), &info) == 0 || info.dli_fname == nullptr) {
+    return "";
+  }
+  char resolved[PATH_MAX];
+  if (realpath(info.dli_fname, resolved) == nullptr) return info.dli_fname;
+  return resolved;
+}
+
+constexpr HResult kRegistryWriteFailed = static_cast<HResult>(0x80040154);
+
+}  // namespace
+}  // namespace pellam
+
+using namespace pellam;
+
+extern "C" __attribute__((visibility("default"))) HResult DllGetClassObject(const Guid* clsid,
+                                                                             const Guid* iid,
+                                                                             void** object) {
+  if (clsid == nullptr || iid == nullptr || object == nullptr) return kPointer;
+  *object = nullptr;
+  if (!(*clsid == kClsidAsyncCtl)) return kClassNotAvailable;
+  return g_factory.QueryInterface(*iid, object);
+}
+
+extern "C" __attribute__((visibility("default"))) HResult DllCanUnloadNow() {
+  return LiveObjects() == 0 && ServerLocks() == 0 ? kOk : kFalse;
+}
+
+extern "C" __attribute__((visibility("default"))) HResult DllRegisterServer() {
+  brisken::platform::Registry reg = brisken::platform::Registry::ForUser();
+  const std::string root = kClassesRoot;
+  const std::string clsid = GuidText(kClsidAsyncCtl);
+  const std::string path = LibraryPath();
+  if (path.empty()) return kRegistryWriteFailed;
+  const std::string cls = ClassKey(kClsidAsyncCtl);
+  const std::string prog = root + "\\" + kProgId;
+  const std::string vprog = root + "\\" + kVersionIndependentProgId;
+  const std::string typelib = root + "\\TypeLib\\" + GuidText(kLibidPellam) + "\\1.0";
+  bool ok = reg.CreateKey(prog + "\\CLSID") && reg.SetValue(prog, "", kClassDescription) &&
+            reg.SetValue(prog + "\\CLSID", "", clsid) && reg.CreateKey(vprog + "\\CLSID") &&
+            reg.CreateKey(vprog + "\\CurVer") && reg.SetValue(vprog, "", kClassDescription) &&
+            reg.SetValue(vprog + "\\CLSID", "", clsid) &&
+            reg.SetValue(vprog + "\\CurVer", "", kProgId) && reg.CreateKey(cls + "\\ProgID") &&
+            reg.SetValue(cls, "", kClassDescription) && reg.SetValue(cls + "\\ProgID", "", kProgId) &&
+            reg.CreateKey(cls + "\\VersionIndependentProgID") &&
+            reg.SetValue(cls + "\\VersionIndependentProgID", "", kVersionIndependentProgId) &&
+            reg.CreateKey(cls + "\\Programmable") && reg.CreateKey(cls + "\\InprocServer32") &&
+            reg.SetValue(cls + "\\InprocServer32", "", path) &&
+            reg.SetValue(cls + "\\InprocServer32", "ThreadingModel", "Apartment") &&
+            reg.CreateKey(cls + "\\TypeLib") &&
+            reg.SetValue(cls + "\\TypeLib", "", GuidText(kLibidPellam)) &&
+            reg.CreateKey(typelib) && reg.SetValue(typelib, "", "Pellam 1.0 Type Library");
+  return ok ? kOk : kRegistryWriteFailed;
+}
+
+extern "C" __attribute__((visibility("default"))) HResult DllUnregisterServer() {
+  brisken::platform::Registry reg = brisken::platform::Registry::ForUser();
+  const std::string root = kClassesRoot;
+  // The class key goes whole; the "CLSID" key above it stays.
+  reg.DeleteKey(ClassKey(kClsidAsyncCtl));
+  reg.DeleteKey(root + "\\" + kProgId);
+  reg.DeleteKey(root + "\\" + kVersionIndependentProgId);
+  reg.DeleteKey(root + "\\TypeLib\\" + GuidText(kLibidPellam));
+  return kOk;
+}
