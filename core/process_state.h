@@ -1,5 +1,5 @@
-// Everything that belongs to the process rather than to one IO object: the settings record, the item
-// lists, the hand-off values through which commands start windows, the session folder and the
+// Everything that belongs to the process rather than to one IO object: the settings record, the
+// item lists, the hand-off values through which commands start windows, the session folder and the
 // values the page sets. One instance is owned by the process; a test makes a fresh one.
 #pragma once
 
@@ -44,6 +44,7 @@ struct ProcessState {
   automation::ItemLists lists;
   HandOff handoff;
 
+  int live_io_objects = 0;  // IO objects alive in the process
   bool initialised = false;
   std::string command_status;
   bool capture_on = false;

@@ -1,0 +1,128 @@
+#include "core/config/session.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+#include "core/config/file_helpers.h"
+#include "core/process_state.h"
+#include "platform/file_lock.h"
+#include "platform/fs.h"
+
+namespace brisken::config {
+namespace {
+
+using platform::ExclusiveFile;
+
+bool EnsureFolder(const std::string& path) {
+  if (FolderExists(path)) return true;
+  ::mkdir(path.c_str(), 0755);
+  return FolderExists(path);
+}
+
+// The counter is held only for a read-advance-write of two bytes, so a process that finds it
+// locked polls often rather than sleeping half a second between tries: with fixed pauses, processes
+// started together meet again at every retry and most of them give up.
+constexpr float kLockWaitSeconds = 1.5f;
+constexpr int kLockPollMicros = 2000;
+
+// Opens the counter with exclusive access, waiting up to kLockWaitSeconds while another process
+// holds it; events are processed meanwhile.
+std::unique_ptr<ExclusiveFile> OpenLocked(platform::Env* env, const std::string& path,
+                                          ExclusiveFile::Mode mode) {
+  const float start = env->SecondsSinceMidnight();
+  for (;;) {
+    std::string error;
+    if (auto file = ExclusiveFile::Open(path, mode, &error)) return file;
+    const float now = env->SecondsSinceMidnight();
+    if (now < start || now > start + kLockWaitSeconds) return nullptr;
+    env->ProcessPendingEvents();
+    env->SleepForMicroseconds(kLockPollMicros);
+  }
+}
+
+const uint8_t kFirstSlot[2] = {1, 0};
+
+// Makes the counter file hold 1. A new file appears whole (written aside, then linked into place),
+// so a process starting at the same moment never sees it empty; an existing empty one is filled
+// under the lock. Errors are left for the caller's existence check.
+void CreateMasterFile(platform::Env* env, const std::string& master) {
+  const std::string aside = master + ".new" + std::to_string(env->ProcessId());
+  if (auto file = ExclusiveFile::Open(aside, ExclusiveFile::Mode::kCreateOrOpenForWrite, nullptr)) {
+    bool written = file->WriteAt(0, kFirstSlot, sizeof kFirstSlot);
+    file.reset();
+    if (written) ::link(aside.c_str(), master.c_str());
+  }
+  ::unlink(aside.c_str());
+  if (FileExists(master)) return;
+  if (auto file = OpenLocked(env, master, ExclusiveFile::Mode::kReadWrite)) {
+    uint8_t probe;
+    if (file->ReadAt(0, &probe, 1) == 0) file->WriteAt(0, kFirstSlot, sizeof kFirstSlot);
+  }
+}
+
+// Takes the slot in the counter file and leaves the next one; nullopt when the file stays locked
+// or cannot be read or written.
+std::optional<int> ClaimSlot(platform::Env* env, const std::string& master) {
+  auto file = OpenLocked(env, master, ExclusiveFile::Mode::kReadWrite);
+  if (!file) return std::nullopt;
+  // A file cut short reads as zero bytes past its end, as a binary read past the end does.
+  uint8_t raw[2] = {0, 0};
+  if (file->ReadAt(0, raw, sizeof raw) < 0) return std::nullopt;
+  const int16_t slot = static_cast<int16_t>(raw[0] | (raw[1] << 8));
+  const int16_t next = slot >= 8 ? 1 : static_cast<int16_t>(slot + 1);
+  const uint8_t out[2] = {static_cast<uint8_t>(next & 0xFF),
+                          static_cast<uint8_t>((next >> 8) & 0xFF)};
+  if (!file->WriteAt(0, out, sizeof out)) return std::nullopt;
+  return slot;
+}
+
+}  // namespace
+
+bool OpenSession(ProcessState& state) {
+  state.session_folder.clear();
+  state.initialised = false;
+
+  const int id = state.temp_file_location < 0 ? kInternetCacheFolder : state.temp_file_location;
+  // The shell call fills a NUL-terminated buffer of 256 characters.
+  std::string buffer = state.env->ShellFolderPath(id).substr(0, 255) + '\0';
+  const std::string base = TrimAtNull(buffer);
+  if (!base.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(base, ec);  // a fresh profile may lack e.g. ~/.cache
+  }
+
+  const std::string client = base + "/" + kClientFolderName;
+  if (!EnsureFolder(client)) {
+    state.command_status = "Cannot create session path";
+    return false;
+  }
+
+  const std::string master = client + "/" + kMasterFileName;
+  if (!FileExists(master)) {
+    CreateMasterFile(state.env, master);
+    if (!FileExists(master)) {
+      state.command_status = "Cannot create master file";
+      return false;
+    }
+  }
+
+  std::optional<int> slot = ClaimSlot(state.env, master);
+  if (!slot) return false;
+
+  // A damaged counter may hold any 16-bit value; the folder name carries it as it is, so a slot
+  // outside 1..8 still names one folder under the client folder and nothing else.
+  const std::string session = client + "/" + kSessionFolderPrefix + std::to_string(*slot);
+  if (!EnsureFolder(session)) {
+    state.command_status = "Cannot create session path";
+    return false;
+  }
+  platform::DeletePlainFiles(session);
+  state.session_folder = session;
+  return true;
+}
+
+}  // namespace brisken::config
