@@ -14,7 +14,9 @@ namespace pellam {
 
 inline constexpr int16_t kVersion = 304;
 
-class AsyncCtl final : public IAsyncCtl, public ISupportErrorInfo, public IConnectionPointContainer {
+class AsyncCtl final : public IAsyncCtl,
+                       public ISupportErrorInfo,
+                       public IConnectionPointContainer {
  public:
   AsyncCtl();
   ~AsyncCtl();

@@ -123,8 +123,8 @@ size_t ReadBody(char* buffer, size_t size, size_t count, void* user) {
   }
   // The file goes in pieces of at most 4 KB and never more than its size when the post began.
   while (b.with_file && n < room && b.pos < text_size + b.file_size) {
-    size_t want = std::min<size_t>({room - n, kFilePiece,
-                                    static_cast<size_t>(text_size + b.file_size - b.pos)});
+    size_t want = std::min<size_t>(
+        {room - n, kFilePiece, static_cast<size_t>(text_size + b.file_size - b.pos)});
     ssize_t got = ::read(b.fd, buffer + n, want);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
@@ -177,9 +177,10 @@ bool ValidHost(const std::string& host) {
   if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
     return host.find_first_not_of("0123456789abcdefABCDEF:.", 1) == host.size() - 1;
   }
-  return !host.empty() && host.find_first_not_of(
-                              "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-_") ==
-                              std::string::npos;
+  return !host.empty() &&
+         host.find_first_not_of(
+             "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-_") ==
+             std::string::npos;
 }
 
 // "host" or "host:port" (an IPv6 address in brackets), and nothing that could redirect the URL.
@@ -311,8 +312,8 @@ std::string PerformHttpPost(const PostRequest& request, ReplyBuffer* reply) {
       curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &sent);
       if (sent > 0) t.step = t.body.done() ? Step::kEnd : Step::kSend;
     }
-    auto idle = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() -
-                                                                      t.last_activity);
+    auto idle =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t.last_activity);
     if (idle.count() >= timeout_ms) {
       timed_out = true;
       break;

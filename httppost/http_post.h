@@ -1,6 +1,6 @@
-// One HTTP POST over libcurl, blocking the caller until the reply is read or a step fails or stalls.
-// Connections stay open in a process-wide cache between posts, so a run of small requests to one
-// server pays one TCP (and TLS) handshake. Posts are serialised within the process.
+// One HTTP POST over libcurl, blocking the caller until the reply is read or a step fails or
+// stalls. Connections stay open in a process-wide cache between posts, so a run of small requests
+// to one server pays one TCP (and TLS) handshake. Posts are serialised within the process.
 //
 // Failures are reported in the texts the component's clients know, each naming the step that
 // failed: "InternetConnect ..." while connecting (TLS included), "InternetWriteFile ..." while

@@ -71,8 +71,8 @@ constexpr HResult kRegistryWriteFailed = static_cast<HResult>(0x80040154);
 using namespace pellam;
 
 extern "C" __attribute__((visibility("default"))) HResult DllGetClassObject(const Guid* clsid,
-                                                                             const Guid* iid,
-                                                                             void** object) {
+                                                                            const Guid* iid,
+                                                                            void** object) {
   if (clsid == nullptr || iid == nullptr || object == nullptr) return kPointer;
   *object = nullptr;
   if (!(*clsid == kClsidAsyncCtl)) return kClassNotAvailable;
@@ -98,15 +98,16 @@ extern "C" __attribute__((visibility("default"))) HResult DllRegisterServer() {
             reg.CreateKey(vprog + "\\CurVer") && reg.SetValue(vprog, "", kClassDescription) &&
             reg.SetValue(vprog + "\\CLSID", "", clsid) &&
             reg.SetValue(vprog + "\\CurVer", "", kProgId) && reg.CreateKey(cls + "\\ProgID") &&
-            reg.SetValue(cls, "", kClassDescription) && reg.SetValue(cls + "\\ProgID", "", kProgId) &&
+            reg.SetValue(cls, "", kClassDescription) &&
+            reg.SetValue(cls + "\\ProgID", "", kProgId) &&
             reg.CreateKey(cls + "\\VersionIndependentProgID") &&
             reg.SetValue(cls + "\\VersionIndependentProgID", "", kVersionIndependentProgId) &&
             reg.CreateKey(cls + "\\Programmable") && reg.CreateKey(cls + "\\InprocServer32") &&
             reg.SetValue(cls + "\\InprocServer32", "", path) &&
             reg.SetValue(cls + "\\InprocServer32", "ThreadingModel", "Apartment") &&
             reg.CreateKey(cls + "\\TypeLib") &&
-            reg.SetValue(cls + "\\TypeLib", "", GuidText(kLibidPellam)) &&
-            reg.CreateKey(typelib) && reg.SetValue(typelib, "", "Pellam 1.0 Type Library");
+            reg.SetValue(cls + "\\TypeLib", "", GuidText(kLibidPellam)) && reg.CreateKey(typelib) &&
+            reg.SetValue(typelib, "", "Pellam 1.0 Type Library");
   return ok ? kOk : kRegistryWriteFailed;
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -155,6 +156,10 @@ int Serve(const ServeOptions& options, Store* store, Faults* faults) {
     sigwait(&signals, &sig);
     g_stopping = true;
     server->stop();
+    // Workers may sit in a kept-alive connection for a minute; every answer already given is
+    // stored, so the process need not wait for them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::_Exit(0);
   });
   stopper.detach();
 
