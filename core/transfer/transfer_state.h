@@ -3,6 +3,11 @@
 
 namespace brisken::transfer {
 
-struct TransferState {};
+class AsyncCtlFactory;
+
+struct TransferState {
+  // Where request posters get AsyncCtl from; nullptr means the class registered for the user.
+  AsyncCtlFactory* poster_factory = nullptr;
+};
 
 }  // namespace brisken::transfer

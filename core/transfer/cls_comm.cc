@@ -1,0 +1,99 @@
+#include "core/transfer/cls_comm.h"
+
+#include "core/transfer/protocol.h"
+#include "platform/fs.h"
+
+namespace brisken::transfer {
+namespace {
+
+constexpr char kNoError[] = "No Error";
+// The component keeps this many reply bytes; the rest would read as zeros.
+constexpr int32_t kReplyLimit = 262144;
+
+std::string ErrorText(pellam::IAsyncCtl* ctl) {
+  char buffer[600];
+  int32_t length = 0;
+  ctl->get_ErrorMessage(buffer, sizeof buffer, &length);
+  return buffer;
+}
+
+}  // namespace
+
+bool clsComm::Post(const std::string& body, const std::string* file, int max_attempts,
+                   std::string* message) {
+  attempts_ = 0;
+  AsyncCtlRef ctl;
+  for (int attempt = 1; attempt <= max_attempts; ++attempt) {
+    if (ctl.get() == nullptr) {
+      ctl.reset(factory_->Create(message));
+      if (ctl.get() == nullptr) return false;
+    }
+    ++attempts_;
+    ctl->put_ServerName(ServerName.c_str());
+    ctl->put_PostPage(PostPage.c_str());
+    ctl->put_Secure(Secure ? 1 : 0);
+    ctl->put_PostData(body.c_str());
+    if (file != nullptr) {
+      ctl->put_FileToSend(file->c_str());
+      ctl->PerformFilePost();
+    } else {
+      ctl->PerformPost();
+    }
+    std::string error = ErrorText(ctl.get());
+    if (error == kNoError) return ReadReply(ctl.get(), message);
+    *message = error;
+    ctl->CleanUp();
+  }
+  return false;
+}
+
+bool clsComm::ReadReply(pellam::IAsyncCtl* ctl, std::string* message) {
+  int32_t length = 0;
+  ctl->get_ResultLength(&length);
+  // Reading on past what the component kept would fill the reply with zeros and pass a damaged
+  // export on as if it were whole.
+  if (length > kReplyLimit) {
+    *message = "Reply too large: " + std::to_string(length) + " bytes, at most " +
+               std::to_string(kReplyLimit) + " can be read";
+    ctl->CleanUp();
+    return false;
+  }
+  std::string reply(static_cast<size_t>(std::max(length, 0)), '\0');
+  for (int32_t i = 0; i < length; ++i) {
+    int16_t byte = 0;
+    ctl->get_ResultData(i, &byte);
+    reply[static_cast<size_t>(i)] = static_cast<char>(byte);
+  }
+  Response = std::move(reply);
+  ctl->CleanUp();
+  *message = kOkMessage;
+  return true;
+}
+
+bool clsComm::SendFile(const std::string& remote_name, std::string* message,
+                       const std::string& transaction_guid) {
+  const int64_t size = platform::FileSizeOf(FileToSend).value_or(0);
+  const std::string body = WriteFileBody(remote_name, transaction_guid, size);
+  RaiseProgress(12);
+  if (!Post(body, &FileToSend, kFileAttempts, message)) return false;
+  RaiseProgress(100);
+  env_->ProcessPendingEvents();
+  return true;
+}
+
+bool clsComm::SendData(const std::string& body, std::string* message) {
+  RaiseProgress(12);
+  if (!Post(body, nullptr, 1, message)) return false;
+  RaiseProgress(100);
+  return true;
+}
+
+bool clsComm::AppendFileOnServer(const std::string& location, const std::string& chunk_path,
+                                 int64_t bytes_sent, std::string* message,
+                                 const std::string& transaction_guid) {
+  const int64_t size = platform::FileSizeOf(chunk_path).value_or(0);
+  const std::string body = AppendToFileBody(location, transaction_guid, bytes_sent, size);
+  return Post(body, &chunk_path, kFileAttempts, message);
+}
+
+}  // namespace brisken::transfer

@@ -1,0 +1,59 @@
+// clsComm: one request to the server through a fresh AsyncCtl. File requests are tried up to four
+// times in a row, text requests once; a failed post reports the component's error text, and the
+// reply of the last successful request stays in Response until the next one succeeds.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/transfer/async_ctl_factory.h"
+#include "platform/env.h"
+
+namespace brisken::transfer {
+
+inline constexpr char kOkMessage[] = "OK";
+inline constexpr int kFileAttempts = 4;
+
+class clsComm {
+ public:
+  // factory: where AsyncCtl instances come from; env: lets pending events run after a request.
+  clsComm(platform::Env* env, AsyncCtlFactory* factory) : env_(env), factory_(factory) {}
+
+  std::string ServerName;
+  std::string FileToSend;
+  std::string PostPage;
+  std::string Response;  // one char per reply byte
+  bool Secure = false;
+
+  // Raised with 12 when SendFile or SendData starts and 100 when it has succeeded.
+  std::function<void(int16_t percent)> Progress;
+
+  // Posts FileToSend to PostPage behind "FileName:", "TransactionGUID:" and "FileSize:".
+  bool SendFile(const std::string& remote_name, std::string* message,
+                const std::string& transaction_guid);
+  // Posts body to PostPage, once.
+  bool SendData(const std::string& body, std::string* message);
+  // Posts the chunk file to PostPage as the next piece of the file at location.
+  bool AppendFileOnServer(const std::string& location, const std::string& chunk_path,
+                          int64_t bytes_sent, std::string* message,
+                          const std::string& transaction_guid);
+
+  // Number of posts made by the last request, retries included.
+  int attempts() const { return attempts_; }
+
+ private:
+  // file: streamed behind body, or nullptr for a text request.
+  bool Post(const std::string& body, const std::string* file, int max_attempts,
+            std::string* message);
+  bool ReadReply(pellam::IAsyncCtl* ctl, std::string* message);
+  void RaiseProgress(int16_t percent) {
+    if (Progress) Progress(percent);
+  }
+
+  platform::Env* env_;
+  AsyncCtlFactory* factory_;
+  int attempts_ = 0;
+};
+
+}  // namespace brisken::transfer
