@@ -13,6 +13,9 @@ namespace {
 const Command kCommands[] = {
     {"init", RunInit, "init                     claim a session folder"},
     {"settings", RunSettings, "settings [set KEY VALUE] show the settings, or write one key"},
+    {"post", RunPost,
+     "post --server HOST[:PORT] [--secure] --page PAGE --body TEXT [--file PATH]\n"
+     "                           one request through the HTTP poster; prints its reply"},
 };
 
 void PrintUsage(std::ostream& out) {

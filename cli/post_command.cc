@@ -1,0 +1,90 @@
+// post: one request through the registered HTTP poster, for trying a server page by hand.
+#include <nlohmann/json.hpp>
+#include <ostream>
+
+#include "cli/command.h"
+#include "core/transfer/async_ctl_factory.h"
+#include "core/transfer/reply_reader.h"
+
+namespace brisken::cli {
+namespace {
+
+constexpr char kPostUsage[] =
+    "usage: brisken-cli [--json] post --server HOST[:PORT] [--secure] --page PAGE --body TEXT "
+    "[--file PATH]\n";
+constexpr int32_t kKeptReply = 262144;
+
+std::string ErrorText(pellam::IAsyncCtl* ctl) {
+  char buffer[600];
+  int32_t length = 0;
+  ctl->get_ErrorMessage(buffer, sizeof buffer, &length);
+  return buffer;
+}
+
+}  // namespace
+
+int RunPost(CommandContext& ctx) {
+  auto server = TakeOption(ctx.args, "--server");
+  auto page = TakeOption(ctx.args, "--page");
+  auto body = TakeOption(ctx.args, "--body");
+  auto file = TakeOption(ctx.args, "--file");
+  const bool secure = TakeFlag(ctx.args, "--secure");
+  if (!server || !page || !body || !ctx.args.empty()) {
+    *ctx.err << kPostUsage;
+    return 2;
+  }
+  transfer::AsyncCtlFactory* factory = ctx.state->transfer.poster_factory
+                                           ? ctx.state->transfer.poster_factory
+                                           : transfer::DefaultAsyncCtlFactory();
+  std::string message;
+  transfer::AsyncCtlRef ctl(factory->Create(&message));
+  if (ctl.get() == nullptr) {
+    *ctx.err << "brisken-cli: cannot create the HTTP poster: " << message
+             << " (register it with: pellam-regsvr PATH/libpellam.so)\n";
+    return 1;
+  }
+  ctl->put_ServerName(server->c_str());
+  ctl->put_PostPage(page->c_str());
+  ctl->put_Secure(secure ? 1 : 0);
+  ctl->put_PostData(body->c_str());
+  if (file) {
+    ctl->put_FileToSend(file->c_str());
+    ctl->PerformFilePost();
+  } else {
+    ctl->PerformPost();
+  }
+  const std::string error = ErrorText(ctl.get());
+  int32_t length = 0;
+  ctl->get_ResultLength(&length);
+  std::string reply;
+  for (int32_t i = 0; i < std::min(length, kKeptReply); ++i) {
+    int16_t byte = 0;
+    ctl->get_ResultData(i, &byte);
+    reply += static_cast<char>(byte);
+  }
+  ctl->CleanUp();
+
+  if (ctx.json) {
+    nlohmann::ordered_json j;
+    j["ErrorMessage"] = error;
+    j["ResultLength"] = length;
+    j["fields"] = nlohmann::ordered_json::array();
+    int64_t pos = 1, field_length = 0;
+    std::string key, value;
+    while (transfer::NextField(reply, &pos, &field_length, &key, &value)) {
+      if (field_length > 0) j["fields"].push_back({{"key", key}, {"value", value}});
+      pos += field_length + 1;
+    }
+    *ctx.out << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+  } else {
+    *ctx.out << "ErrorMessage: " << error << "\n";
+    if (length > kKeptReply) {
+      *ctx.out << "(reply of " << length << " bytes; the first " << kKeptReply << " follow)\n";
+    }
+    *ctx.out << reply;
+    if (!reply.empty() && reply.back() != '\n') *ctx.out << "\n";
+  }
+  return error == "No Error" ? 0 : 1;
+}
+
+}  // namespace brisken::cli
