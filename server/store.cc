@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <random>
 
 namespace dataup {
@@ -13,6 +14,7 @@ namespace {
 
 const char kSchema[] = R"sql(
 PRAGMA journal_mode=WAL;
+PRAGMA synchronous=NORMAL;
 CREATE TABLE IF NOT EXISTS transactions (
   guid TEXT PRIMARY KEY, state TEXT NOT NULL, created TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP);
 CREATE TABLE IF NOT EXISTS files (
@@ -32,11 +34,34 @@ CREATE TABLE IF NOT EXISTS assignment_parts (
 CREATE TABLE IF NOT EXISTS mie_files (guid TEXT PRIMARY KEY, data BLOB NOT NULL);
 )sql";
 
-// One prepared statement, finalized when it goes out of scope.
+// Statements prepared once per connection and kept, keyed by their text: a chunked upload runs
+// the same few statements thousands of times.
+std::map<std::pair<sqlite3*, std::string>, sqlite3_stmt*>& StatementCache() {
+  static std::map<std::pair<sqlite3*, std::string>, sqlite3_stmt*> cache;
+  return cache;
+}
+
+// One use of a statement; the caller holds the store's lock. Nested uses of one text (the dump)
+// get a statement of their own.
 class Stmt {
  public:
-  Stmt(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &s_, nullptr); }
-  ~Stmt() { sqlite3_finalize(s_); }
+  Stmt(sqlite3* db, const char* sql, bool cached = true) : cached_(cached) {
+    if (cached_) {
+      sqlite3_stmt*& slot = StatementCache()[{db, sql}];
+      if (slot == nullptr) sqlite3_prepare_v2(db, sql, -1, &slot, nullptr);
+      s_ = slot;
+    } else {
+      sqlite3_prepare_v2(db, sql, -1, &s_, nullptr);
+    }
+  }
+  ~Stmt() {
+    if (!cached_) {
+      sqlite3_finalize(s_);
+    } else if (s_ != nullptr) {
+      sqlite3_reset(s_);
+      sqlite3_clear_bindings(s_);
+    }
+  }
   Stmt& Bind(int i, const std::string& v) {
     sqlite3_bind_blob(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
     return *this;
@@ -51,6 +76,8 @@ class Stmt {
   }
   bool ok() const { return s_ != nullptr; }
   int Step() { return s_ ? sqlite3_step(s_) : SQLITE_ERROR; }
+  Stmt(const Stmt&) = delete;
+  Stmt& operator=(const Stmt&) = delete;
   std::string Text(int col) {
     const void* p = sqlite3_column_blob(s_, col);
     int n = sqlite3_column_bytes(s_, col);
@@ -59,6 +86,7 @@ class Stmt {
   long long Int(int col) { return sqlite3_column_int64(s_, col); }
 
  private:
+  bool cached_;
   sqlite3_stmt* s_ = nullptr;
 };
 
@@ -130,7 +158,19 @@ std::unique_ptr<Store> Store::Open(const std::string& data_dir, std::string* err
   return store;
 }
 
-Store::~Store() { sqlite3_close(db_); }
+Store::~Store() {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto& cache = StatementCache();
+  for (auto it = cache.begin(); it != cache.end();) {
+    if (it->first.first == db_) {
+      sqlite3_finalize(it->second);
+      it = cache.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  sqlite3_close(db_);
+}
 
 std::string Store::Exec(const std::string& sql) {
   char* msg = nullptr;
@@ -313,15 +353,15 @@ nlohmann::json Store::Dump() {
   std::lock_guard<std::mutex> lock(mu_);
   json out;
   out["transactions"] = json::array();
-  Stmt t(db_, "SELECT guid, state FROM transactions ORDER BY rowid");
+  Stmt t(db_, "SELECT guid, state FROM transactions ORDER BY rowid", false);
   while (t.Step() == SQLITE_ROW) {
     json tx = {{"guid", t.Text(0)}, {"state", t.Text(1)}};
     tx["items"] = json::array();
-    Stmt i(db_, "SELECT guid, kind FROM items WHERE transaction_guid = ? ORDER BY seq");
+    Stmt i(db_, "SELECT guid, kind FROM items WHERE transaction_guid = ? ORDER BY seq", false);
     i.BindText(1, t.Text(0));
     while (i.Step() == SQLITE_ROW) {
       json item = {{"guid", i.Text(0)}, {"kind", i.Text(1)}, {"fields", json::array()}};
-      Stmt f(db_, "SELECT key, value FROM item_fields WHERE item_guid = ? ORDER BY ord");
+      Stmt f(db_, "SELECT key, value FROM item_fields WHERE item_guid = ? ORDER BY ord", false);
       f.BindText(1, i.Text(0));
       while (f.Step() == SQLITE_ROW) item["fields"].push_back({f.Text(0), f.Text(1)});
       tx["items"].push_back(item);
@@ -329,7 +369,8 @@ nlohmann::json Store::Dump() {
     tx["files"] = json::array();
     Stmt f(db_,
            "SELECT location, file_name, size FROM files WHERE transaction_guid = ? "
-           "ORDER BY rowid");
+           "ORDER BY rowid",
+           false);
     f.BindText(1, t.Text(0));
     while (f.Step() == SQLITE_ROW) {
       std::string path = PathOf(f.Text(0));
@@ -345,18 +386,19 @@ nlohmann::json Store::Dump() {
     out["transactions"].push_back(tx);
   }
   out["assignments"] = json::array();
-  Stmt a(db_, "SELECT guid, claim_number, policy_number, company_name, basename FROM assignments");
+  Stmt a(db_, "SELECT guid, claim_number, policy_number, company_name, basename FROM assignments",
+         false);
   while (a.Step() == SQLITE_ROW) {
     json as = {{"guid", a.Text(0)},          {"claim_number", a.Text(1)},
                {"policy_number", a.Text(2)}, {"company_name", a.Text(3)},
                {"basename", a.Text(4)},      {"parts", json::object()}};
-    Stmt p(db_, "SELECT part, length(data) FROM assignment_parts WHERE guid = ?");
+    Stmt p(db_, "SELECT part, length(data) FROM assignment_parts WHERE guid = ?", false);
     p.BindText(1, a.Text(0));
     while (p.Step() == SQLITE_ROW) as["parts"][p.Text(0)] = p.Int(1);
     out["assignments"].push_back(as);
   }
   out["mie_files"] = json::array();
-  Stmt m(db_, "SELECT guid, length(data) FROM mie_files");
+  Stmt m(db_, "SELECT guid, length(data) FROM mie_files", false);
   while (m.Step() == SQLITE_ROW)
     out["mie_files"].push_back({{"guid", m.Text(0)}, {"size", m.Int(1)}});
   return out;

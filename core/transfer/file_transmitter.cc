@@ -154,17 +154,28 @@ std::string FileTransmitter::PrepareChunkDirectory() {
 std::string FileTransmitter::WriteChunkFile(const std::string& folder, const std::string& bytes,
                                             const std::string& extension) {
   const std::string name = folder + "Chunk" + extension;
-  ::unlink(name.c_str());
-  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  // The last chunk's file is overwritten in place rather than deleted and made anew: thousands of
+  // chunks would otherwise cost an inode each. A link or anything but a plain file is replaced.
+  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  struct stat st {};
+  if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    ::close(fd);
+    fd = -1;
+  }
+  if (fd < 0) {
+    ::unlink(name.c_str());
+    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  }
   if (fd < 0) return "";
   size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
+    ssize_t put = ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) break;
     done += static_cast<size_t>(put);
   }
-  bool ok = ::close(fd) == 0 && done == bytes.size();
+  bool ok = done == bytes.size() && ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0;
+  ok = ::close(fd) == 0 && ok;
   return ok ? name : "";
 }
 
