@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
+
 #include "core/transfer/protocol.h"
 #include "core/transfer/reply_reader.h"
 #include "platform/fs.h"
@@ -168,6 +171,102 @@ TEST_F(FileTransmitterTest, ChunkFilesAreNamedByTheSourcesOwnExtension) {
   std::string message, location;
   ASSERT_TRUE(tx_->TransmitFile("r", step, &message, &location, txn_)) << message;
   EXPECT_EQ(ReadFileBytes(state_.session_folder + "/Chunks/Chunk"), "plain");
+}
+
+}  // namespace
+}  // namespace brisken::transfer
+
+namespace brisken::transfer {
+namespace {
+
+// A poster that answers every request with success at once, for byte counts no test should send
+// over the wire: it keeps only the last body.
+class AcceptingCtl final : public pellam::IAsyncCtl {
+ public:
+  pellam::HResult QueryInterface(const pellam::Guid&, void**) override {
+    return pellam::kNoInterface;
+  }
+  uint32_t AddRef() override { return ++refs_; }
+  uint32_t Release() override {
+    uint32_t left = --refs_;
+    if (left == 0) delete this;
+    return left;
+  }
+  pellam::HResult get_Version(int16_t*) override { return pellam::kOk; }
+  pellam::HResult get_PostResult(char*, int32_t, int32_t*) override { return pellam::kOk; }
+  pellam::HResult put_ServerName(const char*) override { return pellam::kOk; }
+  pellam::HResult put_PostPage(const char*) override { return pellam::kOk; }
+  pellam::HResult put_PostData(const char* v) override {
+    *last_body_ = v;
+    return pellam::kOk;
+  }
+  pellam::HResult PerformPost() override { return pellam::kOk; }
+  pellam::HResult get_ErrorMessage(char* b, int32_t s, int32_t* l) override {
+    std::snprintf(b, static_cast<size_t>(s), "No Error");
+    *l = 8;
+    return pellam::kOk;
+  }
+  pellam::HResult CleanUp() override { return pellam::kOk; }
+  pellam::HResult put_FileToSend(const char*) override { return pellam::kOk; }
+  pellam::HResult PerformFilePost() override { return pellam::kOk; }
+  pellam::HResult get_ResultLength(int32_t* v) override {
+    *v = static_cast<int32_t>(kReply.size());
+    return pellam::kOk;
+  }
+  pellam::HResult get_ResultByte(int16_t, int16_t* v) override {
+    *v = 0;
+    return pellam::kOk;
+  }
+  pellam::HResult put_Secure(int16_t) override { return pellam::kOk; }
+  pellam::HResult get_ResultData(int32_t o, int16_t* v) override {
+    *v = static_cast<unsigned char>(kReply[static_cast<size_t>(o)]);
+    return pellam::kOk;
+  }
+
+  std::string* last_body_ = nullptr;
+
+ private:
+  static inline const std::string kReply = "Status:SUCCESS\tLocation:L\t";
+  std::atomic<uint32_t> refs_{1};
+};
+
+class AcceptingFactory : public AsyncCtlFactory {
+ public:
+  pellam::IAsyncCtl* Create(std::string*) override {
+    auto* ctl = new AcceptingCtl();
+    ctl->last_body_ = &last_body;
+    return ctl;
+  }
+  std::string last_body;
+};
+
+TEST(FileTransmitterLarge, CountsPast2GiB) {
+  testing::TempDir dir;
+  testing::FakeEnv env(dir.path());
+  testing::ScriptedUi ui;
+  ProcessState state(&env, &ui, dir.Sub("ZamtLocal.ini"));
+  state.session_folder = dir.path();
+  const int64_t size = (int64_t{1} << 31) + 5;  // sparse: no disk is used
+  const std::string path = dir.Sub("huge.bin");
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0600);
+  ASSERT_EQ(::ftruncate(fd, size), 0);
+  ::close(fd);
+
+  AcceptingFactory factory;
+  clsComm http(&env, &factory);
+  FileTransmitter tx(state, http);
+  std::string message, location;
+  state.chunk_files = false;
+  ASSERT_TRUE(tx.TransmitFile("r", {path, size}, &message, &location, "{T}")) << message;
+  EXPECT_EQ(FieldValue(factory.last_body, "FileSize"), "2147483653");
+  EXPECT_EQ(tx.BytesDone, size);
+
+  tx.BytesDone = 0;
+  state.chunk_files = true;
+  ASSERT_TRUE(tx.TransmitFile("r", {path, size}, &message, &location, "{T}")) << message;
+  EXPECT_EQ(FieldValue(factory.last_body, "CurrSize"), "2147483648");
+  EXPECT_EQ(FieldValue(factory.last_body, "BlobSize"), "5");
+  EXPECT_EQ(tx.BytesDone, size);
 }
 
 }  // namespace
