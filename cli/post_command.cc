@@ -33,9 +33,7 @@ int RunPost(CommandContext& ctx) {
     *ctx.err << kPostUsage;
     return 2;
   }
-  transfer::AsyncCtlFactory* factory = ctx.state->transfer.poster_factory
-                                           ? ctx.state->transfer.poster_factory
-                                           : transfer::DefaultAsyncCtlFactory();
+  transfer::AsyncCtlFactory* factory = transfer::PosterFactory(ctx.state->transfer);
   std::string message;
   transfer::AsyncCtlRef ctl(factory->Create(&message));
   if (ctl.get() == nullptr) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "core/transfer/transfer_state.h"
 #include "httppost/pellam.h"
 #include "platform/registry.h"
 
@@ -35,6 +36,10 @@ class RegisteredAsyncCtlFactory : public AsyncCtlFactory {
 
 // The factory for the user's registry, shared by the process.
 AsyncCtlFactory* DefaultAsyncCtlFactory();
+// The process's factory: the one a test or front end put into the transfer state, else the default.
+inline AsyncCtlFactory* PosterFactory(const TransferState& state) {
+  return state.poster_factory != nullptr ? state.poster_factory : DefaultAsyncCtlFactory();
+}
 
 // Owns one reference to an AsyncCtl.
 class AsyncCtlRef {

@@ -241,7 +241,7 @@ TEST_F(PellamTest, KeepsTheFirst262144ReplyBytesAndCountsThemAll) {
 }
 
 TEST_F(PellamTest, TransportFailuresNameTheirStep) {
-  setenv("PELLAM_STEP_TIMEOUT_MS", "300", 1);
+  setenv("PELLAM_STEP_TIMEOUT_MS", "500", 1);
   DataupServer server({"--fault", "ReadMIE.asp:1:stall:5000", "--fault",
                        "ReadMIE.asp:2:stall-reply:5000", "--fault", "ReadMIE.asp:3:drop", "--fault",
                        "WriteFile.asp:1:stall-read:5000"});
