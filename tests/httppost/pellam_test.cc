@@ -90,7 +90,8 @@ class Ctl {
 // A bare TCP listener: it either records one request and answers it, or never accepts at all.
 class RawServer {
  public:
-  explicit RawServer(bool accept_one, std::string answer = "") {
+  // accept_one: accept one connection and answer `requests` requests on it, keeping it open.
+  explicit RawServer(bool accept_one, std::string answer = "", int requests = 1) {
     fd_ = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -100,7 +101,7 @@ class RawServer {
     socklen_t len = sizeof addr;
     getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
     port_ = ntohs(addr.sin_port);
-    if (accept_one) thread_ = std::thread([this, answer] { Serve(answer); });
+    if (accept_one) thread_ = std::thread([this, answer, requests] { Serve(answer, requests); });
   }
   ~RawServer() {
     if (thread_.joinable()) thread_.join();
@@ -110,23 +111,33 @@ class RawServer {
   std::string request;  // headers and body as received
 
  private:
-  void Serve(const std::string& answer) {
+  void Serve(const std::string& answer, int requests) {
     int c = accept(fd_, nullptr, nullptr);
     char buf[4096];
-    size_t want = std::string::npos;
-    while (request.size() < want) {
-      ssize_t n = read(c, buf, sizeof buf);
-      if (n <= 0) break;
-      request.append(buf, static_cast<size_t>(n));
-      size_t end = request.find("\r\n\r\n");
-      size_t cl = request.find("Content-Length: ");
-      if (end != std::string::npos && cl != std::string::npos && cl < end) {
-        want = end + 4 + std::stoul(request.substr(cl + 16));
+    std::string pending;
+    for (int served = 0; served < requests; ++served) {
+      size_t want = std::string::npos;
+      while (pending.size() < want) {
+        if (want == std::string::npos) {
+          size_t end = pending.find("\r\n\r\n");
+          size_t cl = pending.find("Content-Length: ");
+          if (end != std::string::npos && cl != std::string::npos && cl < end) {
+            want = end + 4 + std::stoul(pending.substr(cl + 16));
+            continue;
+          }
+        }
+        ssize_t n = read(c, buf, sizeof buf);
+        if (n <= 0) break;
+        pending.append(buf, static_cast<size_t>(n));
       }
+      if (want == std::string::npos || pending.size() < want) break;
+      request = pending.substr(0, want);
+      pending.erase(0, want);
+      std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(answer.size()) +
+                          (served + 1 == requests ? "\r\nConnection: close" : "") + "\r\n\r\n" +
+                          answer;
+      (void)!write(c, reply.data(), reply.size());
     }
-    std::string reply = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(answer.size()) +
-                        "\r\nConnection: close\r\n\r\n" + answer;
-    (void)!write(c, reply.data(), reply.size());
     close(c);
   }
 
@@ -166,6 +177,19 @@ TEST_F(PellamTest, SendsTextThenFileThenTrailerWithExactLengthAndNoContentType) 
   EXPECT_NE(head.find("User-Agent: Pellam\r\n"), std::string::npos) << head;
   EXPECT_EQ(head.find("Content-Type"), std::string::npos) << head;
   EXPECT_EQ(head.find("Expect"), std::string::npos) << head;
+}
+
+TEST_F(PellamTest, KeepsTheConnectionOpenBetweenPosts) {
+  setenv("PELLAM_STEP_TIMEOUT_MS", "2000", 1);
+  // This listener takes one connection only: a post on a new connection would get no answer.
+  RawServer raw(true, "Status:SUCCESS\t", 3);
+  std::string path = dir_.WriteFile("chunk", "0123456789");
+  for (int i = 0; i < 3; ++i) {
+    Ctl ctl;
+    ASSERT_EQ(ctl.Post(raw.name(), "/dataup/AppendToFile.asp", "Blob:", path.c_str()), "No Error")
+        << "post " << i;
+  }
+  EXPECT_EQ(raw.request.substr(raw.request.find("\r\n\r\n") + 4), "Blob:0123456789\x04");
 }
 
 TEST_F(PellamTest, PostsAndReadsTheReplyThenCleansUp) {
