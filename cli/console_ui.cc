@@ -1,5 +1,7 @@
 #include "cli/console_ui.h"
 
+#include <sys/stat.h>
+
 #include <istream>
 #include <ostream>
 #include <string>
@@ -71,20 +73,48 @@ MsgAnswer ConsoleUi::ShowMessage(const platform::MessageBox& box) {
     if (!std::getline(in_, line)) return Negative(box.buttons);
     char c = line.empty() ? '\0' : static_cast<char>(std::tolower(line[0]));
     switch (c) {
-      case 'y': if (box.buttons == MsgButtons::kYesNo || box.buttons == MsgButtons::kYesNoCancel) return MsgAnswer::kYes; break;
-      case 'n': if (box.buttons == MsgButtons::kYesNo || box.buttons == MsgButtons::kYesNoCancel) return MsgAnswer::kNo; break;
-      case 'o': if (box.buttons == MsgButtons::kOkCancel) return MsgAnswer::kOk; break;
-      case 'r': if (box.buttons == MsgButtons::kRetryCancel || box.buttons == MsgButtons::kAbortRetryIgnore) return MsgAnswer::kRetry; break;
-      case 'a': if (box.buttons == MsgButtons::kAbortRetryIgnore) return MsgAnswer::kAbort; break;
-      case 'i': if (box.buttons == MsgButtons::kAbortRetryIgnore) return MsgAnswer::kIgnore; break;
-      case 'c': if (box.buttons != MsgButtons::kYesNo && box.buttons != MsgButtons::kAbortRetryIgnore) return MsgAnswer::kCancel; break;
-      default: break;
+      case 'y':
+        if (box.buttons == MsgButtons::kYesNo || box.buttons == MsgButtons::kYesNoCancel)
+          return MsgAnswer::kYes;
+        break;
+      case 'n':
+        if (box.buttons == MsgButtons::kYesNo || box.buttons == MsgButtons::kYesNoCancel)
+          return MsgAnswer::kNo;
+        break;
+      case 'o':
+        if (box.buttons == MsgButtons::kOkCancel) return MsgAnswer::kOk;
+        break;
+      case 'r':
+        if (box.buttons == MsgButtons::kRetryCancel || box.buttons == MsgButtons::kAbortRetryIgnore)
+          return MsgAnswer::kRetry;
+        break;
+      case 'a':
+        if (box.buttons == MsgButtons::kAbortRetryIgnore) return MsgAnswer::kAbort;
+        break;
+      case 'i':
+        if (box.buttons == MsgButtons::kAbortRetryIgnore) return MsgAnswer::kIgnore;
+        break;
+      case 'c':
+        if (box.buttons != MsgButtons::kYesNo && box.buttons != MsgButtons::kAbortRetryIgnore)
+          return MsgAnswer::kCancel;
+        break;
+      default:
+        break;
     }
   }
 }
 
-void ConsoleUi::OpenWindow(const std::string& name) {
-  loaded_.insert(name);
+std::string ConsoleUi::AskOpenFile(const std::string& title, const std::string&) {
+  for (;;) {
+    err_ << "[" << title << "] path of the file (empty line cancels): " << std::flush;
+    std::string line;
+    if (!std::getline(in_, line) || line.empty()) return "";
+    struct stat st;
+    if (::stat(line.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return line;
+    err_ << "File not found: " << line << "\n";
+  }
 }
+
+void ConsoleUi::OpenWindow(const std::string& name) { loaded_.insert(name); }
 
 }  // namespace brisken::cli
