@@ -2,6 +2,8 @@
 
 #include "core/config/file_helpers.h"
 #include "core/config/session.h"
+#include "core/media/file_attach.h"
+#include "core/media/print_capture.h"
 #include "platform/fs.h"
 
 namespace brisken::automation {
@@ -49,7 +51,7 @@ IO::IO(ProcessState& state) : state_(state) {
 
 IO::~IO() {
   helper_open_ = false;
-  state_.capture_on = false;
+  media::StopPrintCapture(state_);
   state_.lists.ClearList(ListKind::kPhotos);
   state_.lists.ClearList(ListKind::kPrintDocs);
   state_.lists.ClearList(ListKind::kEstimates);
@@ -205,10 +207,10 @@ std::string IO::SelectWorkfilePhotos(const std::string&, const std::string&) {
 bool IO::EnablePrintCapture() {
   state_.settings.LoadSettings();
   if (state_.pdf_printer_name.empty()) state_.pdf_printer_name = "Varlow IT";
-  return false;
+  return media::StartPrintCapture(state_);
 }
 
-bool IO::SelectFile() { return false; }
+bool IO::SelectFile() { return media::SelectFile(state_); }
 
 bool IO::SelectEstimate() {
   state_.handoff.auto_select = false;
@@ -350,6 +352,7 @@ bool IO::CleanUp() {
 
 void IO::OnTimerPulse() {
   if (!helper_open_) return;
+  media::PollPrintCapture(state_);
   if (session_ready_ && on_publish_info) on_publish_info();
 }
 
