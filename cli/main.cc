@@ -13,6 +13,10 @@ namespace {
 const Command kCommands[] = {
     {"init", RunInit, "init                     claim a session folder"},
     {"settings", RunSettings, "settings [set KEY VALUE] show the settings, or write one key"},
+    {"photo", RunPhoto,
+     "photo shrink SRC DST [--width N] | photo list [--vin V]  reduce a photo; list the photo "
+     "folder"},
+    {"capture", RunCapture, "capture watch [--seconds N]  arm print capture and collect documents"},
 };
 
 void PrintUsage(std::ostream& out) {

@@ -38,6 +38,58 @@ void EmitMessage(j_common_ptr cinfo, int level) {
   cinfo->err->num_warnings++;
 }
 
+// Reads the file in large blocks: with whole MCUs in the buffer the Huffman decoder stays on its
+// fast path, and memory stays one block whatever the file size.
+constexpr size_t kReadBlock = 256 * 1024;
+
+struct BlockSource {
+  jpeg_source_mgr pub;
+  FILE* file;
+  JOCTET* buffer;
+};
+
+void InitSource(j_decompress_ptr) {}
+
+boolean FillInputBuffer(j_decompress_ptr cinfo) {
+  auto* src = reinterpret_cast<BlockSource*>(cinfo->src);
+  size_t n = std::fread(src->buffer, 1, kReadBlock, src->file);
+  if (n == 0) {
+    // Like the standard source: a fake end marker, and the decoder warns of the cut-off file.
+    WARNMS(cinfo, JWRN_JPEG_EOF);
+    src->buffer[0] = 0xFF;
+    src->buffer[1] = JPEG_EOI;
+    n = 2;
+  }
+  src->pub.next_input_byte = src->buffer;
+  src->pub.bytes_in_buffer = n;
+  return TRUE;
+}
+
+void SkipInputData(j_decompress_ptr cinfo, long count) {
+  auto* src = reinterpret_cast<BlockSource*>(cinfo->src);
+  while (count > static_cast<long>(src->pub.bytes_in_buffer)) {
+    count -= static_cast<long>(src->pub.bytes_in_buffer);
+    FillInputBuffer(cinfo);
+  }
+  src->pub.next_input_byte += count;
+  src->pub.bytes_in_buffer -= static_cast<size_t>(count);
+}
+
+void TermSource(j_decompress_ptr) {}
+
+void UseBlockSource(j_decompress_ptr cinfo, BlockSource* src, FILE* file, JOCTET* buffer) {
+  src->pub.init_source = InitSource;
+  src->pub.fill_input_buffer = FillInputBuffer;
+  src->pub.skip_input_data = SkipInputData;
+  src->pub.resync_to_restart = jpeg_resync_to_restart;
+  src->pub.term_source = TermSource;
+  src->pub.bytes_in_buffer = 0;
+  src->pub.next_input_byte = nullptr;
+  src->file = file;
+  src->buffer = buffer;
+  cinfo->src = &src->pub;
+}
+
 void InstallErrorManager(ErrorManager* manager) {
   jpeg_std_error(&manager->pub);
   manager->pub.error_exit = ErrorExit;
@@ -48,6 +100,7 @@ void InstallErrorManager(ErrorManager* manager) {
 // Scratch rows for one reduction, sized before libjpeg runs so that a jump out of it leaves no
 // C++ object half-built.
 struct Rows {
+  std::vector<JOCTET> block = std::vector<JOCTET>(kReadBlock);
   std::vector<JSAMPLE> in;
   std::vector<float> reduced;  // one source row averaged to the target width
   std::vector<float> sum;      // weighted sum of the source rows of the output row being built
@@ -119,7 +172,8 @@ Outcome Run(FILE* in, FILE* out, int max_width, Rows* rows, ErrorManager* err, J
     return Outcome::kFailed;
   }
   jpeg_create_decompress(&dec);
-  jpeg_stdio_src(&dec, in);
+  BlockSource source;
+  UseBlockSource(&dec, &source, in, rows->block.data());
   jpeg_read_header(&dec, TRUE);
   size->width = static_cast<int>(dec.image_width);
   size->height = static_cast<int>(dec.image_height);
@@ -136,6 +190,9 @@ Outcome Run(FILE* in, FILE* out, int max_width, Rows* rows, ErrorManager* err, J
       if (static_cast<int>(dec.output_width) >= max_width) break;
     }
   }
+  // The picture is averaged down afterwards, which hides what smoother upsampling of the colour
+  // planes would add.
+  dec.do_fancy_upsampling = FALSE;
   jpeg_start_decompress(&dec);
   const int components = dec.output_components;
   const int source_width = static_cast<int>(dec.output_width);
