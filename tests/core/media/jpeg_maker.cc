@@ -28,7 +28,8 @@ std::string MakeJpeg(const std::string& path, const JpegSpec& spec) {
   unsigned char* jpeg = nullptr;
   unsigned long size = 0;
   tjCompress2(handle, pixels.data(), spec.width, 0, spec.height, pf, &jpeg, &size,
-              spec.components == 1 ? TJSAMP_GRAY : TJSAMP_420, spec.quality, 0);
+              spec.components == 1 ? TJSAMP_GRAY : TJSAMP_420, spec.quality,
+              spec.progressive ? TJFLAG_PROGRESSIVE : 0);
   std::string bytes(reinterpret_cast<char*>(jpeg), size);
   tjFree(jpeg);
   tjDestroy(handle);

@@ -11,6 +11,7 @@ struct JpegSpec {
   int components = 3;  // 1 grey, 3 colour
   int quality = 90;
   bool noise = false;  // random pixels instead of a smooth gradient
+  bool progressive = false;
 };
 
 // Encodes a picture of the given size into path; returns the file's bytes.

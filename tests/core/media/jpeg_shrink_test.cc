@@ -35,10 +35,12 @@ TEST(ShrinkJpegTest, CopiesNarrowPhotosAndReducesWideOnes) {
     int w, h, components;
     bool copied;
     int out_w, out_h;
+    bool progressive = false;
   } cases[] = {
-      {640, 480, 3, true, 640, 480},   {600, 4000, 3, true, 600, 4000},
-      {641, 481, 3, false, 640, 480},  {3000, 2000, 3, false, 640, 427},
-      {1280, 853, 3, false, 640, 426}, {1000, 500, 1, false, 640, 320},
+      {1200, 800, 3, false, 640, 427, true}, {640, 480, 3, true, 640, 480},
+      {600, 4000, 3, true, 600, 4000},       {641, 481, 3, false, 640, 480},
+      {3000, 2000, 3, false, 640, 427},      {1280, 853, 3, false, 640, 426},
+      {1000, 500, 1, false, 640, 320},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
@@ -46,6 +48,7 @@ TEST(ShrinkJpegTest, CopiesNarrowPhotosAndReducesWideOnes) {
     spec.width = c.w;
     spec.height = c.h;
     spec.components = c.components;
+    spec.progressive = c.progressive;
     const std::string src = dir.Sub("src.jpg");
     const std::string dst = dir.Sub("dst.jpg");
     const std::string bytes = MakeJpeg(src, spec);
