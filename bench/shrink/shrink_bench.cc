@@ -1,7 +1,8 @@
-// Reduces two generated photographic JPEGs (noise, quality 90, 4000 x 3000 and 6000 x 4000) to 640
-// pixels wide with brisken-cli and, on the same files in the same run, with ImageMagick's convert
-// and libvips's vipsthumbnail. Each tool runs as its own process; wall time is the median of the
-// runs, memory the largest peak resident size. A peer that is not installed is reported missing.
+// Reduces two generated photographic JPEGs (shading plus noise, quality 90, 4000 x 3000 and
+// 6000 x 4000) to 640 pixels wide with brisken-cli and, on the same files in the same run, with
+// ImageMagick's convert and libvips's vipsthumbnail. Each tool runs as its own process; wall time
+// is the median of the runs, memory the largest peak resident size. A peer that is not installed is
+// reported missing.
 //
 // usage: shrink_bench BRISKEN_CLI [RUNS]
 #include <sys/resource.h>
@@ -27,10 +28,22 @@ struct Sample {
   double peak_mib = 0;
 };
 
+// A stand-in for a camera photo: smooth colour shading with sensor-like noise on every channel.
 bool WriteNoiseJpeg(const std::string& path, int w, int h) {
   std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 3);
   std::mt19937 random(1234);
-  for (auto& p : pixels) p = static_cast<unsigned char>(random() & 0xff);
+  std::normal_distribution<float> noise(0.0f, 12.0f);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const float fx = static_cast<float>(x) / w, fy = static_cast<float>(y) / h;
+      const float base[3] = {40 + 160 * fx, 60 + 120 * fy, 200 - 150 * fx * fy};
+      for (int c = 0; c < 3; ++c) {
+        const float v = base[c] + noise(random);
+        pixels[(static_cast<size_t>(y) * w + x) * 3 + c] =
+            static_cast<unsigned char>(std::clamp(v, 0.0f, 255.0f));
+      }
+    }
+  }
   tjhandle handle = tjInitCompress();
   unsigned char* jpeg = nullptr;
   unsigned long size = 0;

@@ -102,8 +102,8 @@ void InstallErrorManager(ErrorManager* manager) {
 struct Rows {
   std::vector<JOCTET> block = std::vector<JOCTET>(kReadBlock);
   std::vector<JSAMPLE> in;
-  std::vector<float> reduced;  // one source row averaged to the target width
   std::vector<float> sum;      // weighted sum of the source rows of the output row being built
+  std::vector<float> reduced;  // that sum averaged across to the target width
   std::vector<JSAMPLE> out;
   std::vector<int> first;      // per output column: first source column
   std::vector<int> count;      // ... number of source columns
@@ -129,16 +129,33 @@ void PrepareColumns(int source_width, int target_width, Rows* rows) {
   }
 }
 
-void ReduceRow(const JSAMPLE* in, int components, int target_width, const Rows& rows, float* out) {
+// sum[k] += w * in[k]: the hot loop of the vertical pass, written so that it vectorises.
+void Accumulate(const JSAMPLE* __restrict in, size_t n, float w, float* __restrict sum) {
+  for (size_t k = 0; k < n; ++k) sum[k] += w * static_cast<float>(in[k]);
+}
+
+template <int kComponents>
+void ReduceRowOf(const float* in, int target_width, const Rows& rows, float* out) {
   const float* w = rows.weights.data();
   for (int i = 0; i < target_width; ++i) {
-    const JSAMPLE* px = in + static_cast<size_t>(rows.first[i]) * components;
-    for (int c = 0; c < components; ++c) {
-      float v = 0;
-      for (int k = 0; k < rows.count[i]; ++k) v += w[k] * px[k * components + c];
-      out[i * components + c] = v;
+    const float* px = in + static_cast<size_t>(rows.first[i]) * kComponents;
+    float v[kComponents] = {};
+    for (int k = 0; k < rows.count[i]; ++k, px += kComponents) {
+      for (int c = 0; c < kComponents; ++c) v[c] += w[k] * px[c];
     }
+    for (int c = 0; c < kComponents; ++c) out[i * kComponents + c] = v[c];
     w += rows.count[i];
+  }
+}
+
+void ReduceRow(const float* in, int components, int target_width, const Rows& rows, float* out) {
+  switch (components) {
+    case 1:
+      return ReduceRowOf<1>(in, target_width, rows, out);
+    case 3:
+      return ReduceRowOf<3>(in, target_width, rows, out);
+    default:
+      return ReduceRowOf<4>(in, target_width, rows, out);
   }
 }
 
@@ -211,7 +228,7 @@ Outcome Run(FILE* in, FILE* out, int max_width, Rows* rows, ErrorManager* err, J
   const int target_height = ReducedHeight(size->width, size->height, max_width);
   PrepareColumns(source_width, target_width, rows);
   rows->reduced.assign(static_cast<size_t>(target_width) * components, 0.0f);
-  rows->sum.assign(rows->reduced.size(), 0.0f);
+  rows->sum.assign(rows->in.size(), 0.0f);
   rows->out.assign(rows->reduced.size(), 0);
   JSAMPROW out_row = rows->out.data();
 
@@ -224,16 +241,21 @@ Outcome Run(FILE* in, FILE* out, int max_width, Rows* rows, ErrorManager* err, J
   jpeg_set_defaults(&enc);
   jpeg_start_compress(&enc, TRUE);
 
-  // Each output row averages the source rows (and parts of rows) it covers.
+  // Each output row averages the source rows (and parts of rows) it covers: down first, summing
+  // whole source rows, then across once per output row.
   const double step = static_cast<double>(source_height) / target_height;
   int row = 0;
   double weight = 0;
   auto emit = [&]() {
-    const float scale = weight > 0 ? static_cast<float>(1.0 / weight) : 0.0f;
-    const std::vector<float>& from = weight > 0 ? rows->sum : rows->reduced;
+    if (weight <= 0) {  // rounding left a last row without source: repeat the last one
+      Accumulate(in_row, rows->in.size(), 1.0f, rows->sum.data());
+      weight = 1;
+    }
+    ReduceRow(rows->sum.data(), components, target_width, *rows, rows->reduced.data());
+    const float scale = static_cast<float>(1.0 / weight);
     for (size_t k = 0; k < rows->out.size(); ++k) {
-      float v = weight > 0 ? from[k] * scale : from[k];
-      rows->out[k] = static_cast<JSAMPLE>(std::clamp(std::lround(v), 0L, 255L));
+      const float v = rows->reduced[k] * scale + 0.5f;
+      rows->out[k] = static_cast<JSAMPLE>(std::clamp(v, 0.0f, 255.0f));
     }
     jpeg_write_scanlines(&enc, &out_row, 1);
     std::fill(rows->sum.begin(), rows->sum.end(), 0.0f);
@@ -242,13 +264,11 @@ Outcome Run(FILE* in, FILE* out, int max_width, Rows* rows, ErrorManager* err, J
   };
   for (int y = 0; y < source_height; ++y) {
     jpeg_read_scanlines(&dec, &in_row, 1);
-    ReduceRow(in_row, components, target_width, *rows, rows->reduced.data());
     while (row < target_height) {
       const double lo = std::max<double>(y, row * step);
       const double hi = std::min<double>(y + 1, (row + 1) * step);
       if (hi > lo) {
-        const float w = static_cast<float>(hi - lo);
-        for (size_t k = 0; k < rows->sum.size(); ++k) rows->sum[k] += w * rows->reduced[k];
+        Accumulate(in_row, rows->in.size(), static_cast<float>(hi - lo), rows->sum.data());
         weight += hi - lo;
       }
       if ((row + 1) * step > y + 1 + 1e-9) break;
