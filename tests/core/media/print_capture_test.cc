@@ -128,6 +128,11 @@ TEST_F(PrintCaptureTest, PointsThePdfPrinterAtTheSessionFolderWhileArmed) {
 TEST_F(PrintCaptureTest, TakesOneDocumentPerPulseFromTheSessionFolder) {
   PollPrintCapture(state);  // not armed: nothing is looked at
   ASSERT_TRUE(StartPrintCapture(state));
+  // An empty file is not a document yet.
+  const std::string empty = Drop("session/File0.pdf", "", old_);
+  PollPrintCapture(state);
+  EXPECT_TRUE(ui.boxes.empty());
+  std::filesystem::remove(empty);
   Drop("session/File1.pdf", Pdf("one"), old_);
   Drop("session/File2.pdf", Pdf("two"), old_);
   Drop("session/Other.pdf", Pdf("other"), old_);
@@ -299,6 +304,12 @@ TEST_F(PrintCaptureTest, IOArmsCaptureAndCollectsOnItsTick) {
     ASSERT_EQ(io.TheCountOf("PrintDocs"), 1);
     EXPECT_EQ(platform::Registry(RegistryFileOf(state)).GetValue(kWin2PdfKey, "PDFFileName"),
               platform::JoinPath(state.session_folder, "File%.xdf"));
+    // With the helper window closed there is no tick, so nothing is collected.
+    io.CleanUp();
+    dir.WriteFile(printed.substr(dir.path().size() + 1), Pdf("after clean-up"));
+    SetMtime(printed, old_);
+    io.OnTimerPulse();
+    EXPECT_EQ(io.TheCountOf("PrintDocs"), 1);
   }
   EXPECT_FALSE(
       platform::Registry(RegistryFileOf(state)).GetValue(kWin2PdfKey, "PDFFileName").has_value());
