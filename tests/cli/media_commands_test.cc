@@ -14,7 +14,7 @@
 namespace brisken::cli {
 namespace {
 
-using testing::JpegSpec;
+using testing::JpegPlan;
 using testing::MakeJpeg;
 using testing::TempDir;
 
@@ -42,10 +42,10 @@ class MediaCommandsTest : public ::testing::Test {
 };
 
 TEST_F(MediaCommandsTest, PhotoShrinkReportsWhatItDid) {
-  JpegSpec spec;
-  spec.width = 1280;
-  spec.height = 853;
-  MakeJpeg(dir.Sub("wide.jpg"), spec);
+  JpegPlan plan;
+  plan.width = 1280;
+  plan.height = 853;
+  MakeJpeg(dir.Sub("wide.jpg"), plan);
   CliRun run = Cli("--json photo shrink " + dir.Sub("wide.jpg") + " " + dir.Sub("out.jpg"));
   ASSERT_EQ(run.status, 0) << run.out;
   const auto j = nlohmann::json::parse(run.out);
@@ -66,10 +66,10 @@ TEST_F(MediaCommandsTest, PhotoShrinkReportsWhatItDid) {
 
 TEST_F(MediaCommandsTest, PhotoListShowsThePickersListing) {
   std::filesystem::create_directories(dir.Sub("photos/Lot VIN42"));
-  JpegSpec spec;
-  spec.noise = true;
-  MakeJpeg(dir.Sub("photos/a.jpg"), spec);
-  MakeJpeg(dir.Sub("photos/Lot VIN42/VIN42-Hood.JPG"), spec);
+  JpegPlan plan;
+  plan.noise = true;
+  MakeJpeg(dir.Sub("photos/a.jpg"), plan);
+  MakeJpeg(dir.Sub("photos/Lot VIN42/VIN42-Hood.JPG"), plan);
   ASSERT_EQ(Cli("settings set ImageDirectory " + dir.Sub("photos")).status, 0);
 
   CliRun run = Cli("--json photo list --vin ' vin42 '");

@@ -10,26 +10,26 @@
 
 namespace brisken::testing {
 
-std::string MakeJpeg(const std::string& path, const JpegSpec& spec) {
-  const int pf = spec.components == 1 ? TJPF_GRAY : TJPF_RGB;
-  std::vector<unsigned char> pixels(static_cast<size_t>(spec.width) * spec.height *
-                                    spec.components);
+std::string MakeJpeg(const std::string& path, const JpegPlan& plan) {
+  const int pf = plan.components == 1 ? TJPF_GRAY : TJPF_RGB;
+  std::vector<unsigned char> pixels(static_cast<size_t>(plan.width) * plan.height *
+                                    plan.components);
   std::mt19937 random(7);
-  for (int y = 0; y < spec.height; ++y) {
-    for (int x = 0; x < spec.width; ++x) {
-      for (int c = 0; c < spec.components; ++c) {
-        size_t i = (static_cast<size_t>(y) * spec.width + x) * spec.components + c;
-        pixels[i] = spec.noise ? static_cast<unsigned char>(random() & 0xff)
-                               : static_cast<unsigned char>((x * 255 / spec.width + c * 40) & 0xff);
+  for (int y = 0; y < plan.height; ++y) {
+    for (int x = 0; x < plan.width; ++x) {
+      for (int c = 0; c < plan.components; ++c) {
+        size_t i = (static_cast<size_t>(y) * plan.width + x) * plan.components + c;
+        pixels[i] = plan.noise ? static_cast<unsigned char>(random() & 0xff)
+                               : static_cast<unsigned char>((x * 255 / plan.width + c * 40) & 0xff);
       }
     }
   }
   tjhandle handle = tjInitCompress();
   unsigned char* jpeg = nullptr;
   unsigned long size = 0;
-  tjCompress2(handle, pixels.data(), spec.width, 0, spec.height, pf, &jpeg, &size,
-              spec.components == 1 ? TJSAMP_GRAY : TJSAMP_420, spec.quality,
-              spec.progressive ? TJFLAG_PROGRESSIVE : 0);
+  tjCompress2(handle, pixels.data(), plan.width, 0, plan.height, pf, &jpeg, &size,
+              plan.components == 1 ? TJSAMP_GRAY : TJSAMP_420, plan.quality,
+              plan.progressive ? TJFLAG_PROGRESSIVE : 0);
   std::string bytes(reinterpret_cast<char*>(jpeg), size);
   tjFree(jpeg);
   tjDestroy(handle);

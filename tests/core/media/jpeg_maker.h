@@ -5,7 +5,7 @@
 
 namespace brisken::testing {
 
-struct JpegSpec {
+struct JpegPlan {
   int width = 64;
   int height = 48;
   int components = 3;  // 1 grey, 3 colour
@@ -15,7 +15,7 @@ struct JpegSpec {
 };
 
 // Encodes a picture of the given size into path; returns the file's bytes.
-std::string MakeJpeg(const std::string& path, const JpegSpec& spec);
+std::string MakeJpeg(const std::string& path, const JpegPlan& plan);
 
 // Decoded size and the mean of the first colour channel, for checking a reduced file.
 struct DecodedJpeg {

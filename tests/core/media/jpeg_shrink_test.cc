@@ -9,7 +9,7 @@ namespace brisken::media {
 namespace {
 
 using testing::DecodeJpeg;
-using testing::JpegSpec;
+using testing::JpegPlan;
 using testing::MakeJpeg;
 using testing::ReadFileBytes;
 using testing::TempDir;
@@ -44,14 +44,14 @@ TEST(ShrinkJpegTest, CopiesNarrowPhotosAndReducesWideOnes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
-    JpegSpec spec;
-    spec.width = c.w;
-    spec.height = c.h;
-    spec.components = c.components;
-    spec.progressive = c.progressive;
+    JpegPlan plan;
+    plan.width = c.w;
+    plan.height = c.h;
+    plan.components = c.components;
+    plan.progressive = c.progressive;
     const std::string src = dir.Sub("src.jpg");
     const std::string dst = dir.Sub("dst.jpg");
-    const std::string bytes = MakeJpeg(src, spec);
+    const std::string bytes = MakeJpeg(src, plan);
     std::string error;
     ASSERT_TRUE(ShrinkJpeg(src, 640, dst, &error)) << error;
     const std::string out = ReadFileBytes(dst);
@@ -69,12 +69,12 @@ TEST(ShrinkJpegTest, CopiesNarrowPhotosAndReducesWideOnes) {
 
 TEST(ShrinkJpegTest, RefusesDamagedSourcesAndKeepsTheEarlierDestination) {
   TempDir dir;
-  JpegSpec wide;
+  JpegPlan wide;
   wide.width = 1600;
   wide.height = 1200;
   wide.noise = true;
   const std::string good = MakeJpeg(dir.Sub("wide.jpg"), wide);
-  JpegSpec narrow;
+  JpegPlan narrow;
   narrow.noise = true;
   narrow.width = 320;
   narrow.height = 240;
@@ -110,17 +110,17 @@ TEST(ShrinkJpegTest, ReportsMissingSourceAndUnwritableDestination) {
   EXPECT_NE(error.find("Cannot open photo " + dir.Sub("gone.jpg")), std::string::npos) << error;
 
   const std::string src = dir.Sub("a.jpg");
-  MakeJpeg(src, JpegSpec{});
+  MakeJpeg(src, JpegPlan{});
   EXPECT_FALSE(ShrinkJpeg(src, 640, dir.Sub("no/such/folder/out.jpg"), &error));
   EXPECT_NE(error.find("Cannot create"), std::string::npos) << error;
 }
 
 TEST(ReadJpegSizeTest, ReadsTheHeaderOnly) {
   TempDir dir;
-  JpegSpec spec;
-  spec.width = 800;
-  spec.height = 600;
-  const std::string bytes = MakeJpeg(dir.Sub("a.jpg"), spec);
+  JpegPlan plan;
+  plan.width = 800;
+  plan.height = 600;
+  const std::string bytes = MakeJpeg(dir.Sub("a.jpg"), plan);
   // The header alone is enough; the cut-off picture data is never read.
   const std::string cut = dir.WriteFile("cut.jpg", bytes.substr(0, bytes.size() / 3));
   JpegSize size;

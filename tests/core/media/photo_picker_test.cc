@@ -13,7 +13,7 @@ namespace {
 
 using automation::ListKind;
 using platform::MsgAnswer;
-using testing::JpegSpec;
+using testing::JpegPlan;
 using testing::LocalTime;
 using testing::MakeJpeg;
 using testing::SetMtime;
@@ -28,13 +28,13 @@ class PhotoPickerTest : public testing::MediaTest {
   // A photo (made large enough to be listed) with the given size and modification time.
   std::string AddPhotoFile(const std::string& name, int w = 160, int h = 120,
                            std::time_t mtime = 0) {
-    JpegSpec spec;
-    spec.width = w;
-    spec.height = h;
-    spec.noise = true;
+    JpegPlan plan;
+    plan.width = w;
+    plan.height = h;
+    plan.noise = true;
     const std::string path = dir.Sub(name);
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    MakeJpeg(path, spec);
+    MakeJpeg(path, plan);
     if (mtime != 0) SetMtime(path, mtime);
     return path;
   }

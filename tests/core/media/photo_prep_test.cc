@@ -11,18 +11,18 @@ namespace {
 
 using automation::ListKind;
 using testing::DecodeJpeg;
-using testing::JpegSpec;
+using testing::JpegPlan;
 using testing::MakeJpeg;
 using testing::ReadFileBytes;
 
 class PhotoPrepTest : public testing::MediaTest {
  protected:
   std::string Photo(const std::string& name, int width, int height) {
-    JpegSpec spec;
-    spec.width = width;
-    spec.height = height;
+    JpegPlan plan;
+    plan.width = width;
+    plan.height = height;
     const std::string path = dir.Sub(name);
-    MakeJpeg(path, spec);
+    MakeJpeg(path, plan);
     return path;
   }
   const automation::FileEntry& PhotoEntry(int n) { return state.lists.Entry(ListKind::kPhotos, n); }
