@@ -200,7 +200,8 @@ Outcome Run(FILE* in, FILE* out, int max_width, Rows* rows, ErrorManager* err, J
   dec.scale_num = 1;
   dec.scale_denom = 8;
   if (!fits) {
-    // The smallest power-of-two DCT scale (these have fast paths) that keeps the width.
+    // The strongest power-of-two DCT reduction (these have fast paths) that keeps the picture at
+    // least max_width wide.
     for (unsigned denom : {8u, 4u, 2u, 1u}) {
       dec.scale_denom = denom;
       jpeg_calc_output_dimensions(&dec);

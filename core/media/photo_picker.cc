@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "core/automation/io.h"
 #include "core/config/file_helpers.h"
