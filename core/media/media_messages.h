@@ -10,18 +10,11 @@ inline constexpr char kAttachPhotosTitle[] = "Attach Photos";
 inline constexpr char kVinPromptTail[] =
     " photos have been detected for this VIN.  Do you want to attach ALL of them now?";
 inline constexpr char kPhotosNotAttached[] = "These photos could not be attached:";
-inline constexpr char kCannotProceed[] = "Cannot proceed";
-inline constexpr char kVinEmpty[] = "VIN cannot be empty";
-inline constexpr char kVinNotAlphanumeric[] =
-    "VIN photo matching only works on alphanumeric characters";
-inline constexpr char kCannotPerformRequest[] = "Cannot perform request";
-inline constexpr char kWorkfileNotEnabled[] = "Workfile image selection is not enabled";
 
 // Print capture.
 inline constexpr char kNoticeTitle[] = "Notice";
 inline constexpr char kAttachPrintedDoc[] = "Printed document was received, attach to claim? ";
 inline constexpr char kDocumentCaption[] = "Document";
-inline constexpr char kDefaultPrinterName[] = "Varlow IT";
 
 // File attachments.
 inline constexpr char kOpenFileTitle[] = "Select File(s) to Attach";
