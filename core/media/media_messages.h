@@ -15,6 +15,10 @@ inline constexpr char kPhotosNotAttached[] = "These photos could not be attached
 inline constexpr char kNoticeTitle[] = "Notice";
 inline constexpr char kAttachPrintedDoc[] = "Printed document was received, attach to claim? ";
 inline constexpr char kDocumentCaption[] = "Document";
+// The size notice reads head + MaxKperPDF + tail.
+inline constexpr char kPdfTooLargeHead[] =
+    "The printed document you selected to attach\r\nis larger than ";
+inline constexpr char kPdfTooLargeTail[] = "K.  This file is too\r\nlarge to be transmitted.";
 
 // File attachments.
 inline constexpr char kOpenFileTitle[] = "Select File(s) to Attach";

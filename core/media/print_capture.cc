@@ -183,9 +183,8 @@ bool ConfirmPrintDoc(ProcessState& state, const std::string& path, const std::st
   if (!size) return false;
   if (*size > limit) {
     platform::MessageBox box;
-    box.text = "The printed document you selected to attach\r\nis larger than " +
-               std::to_string(state.max_k_per_pdf) +
-               "K.  This file is too\r\nlarge to be transmitted.";
+    box.text =
+        text::kPdfTooLargeHead + std::to_string(state.max_k_per_pdf) + text::kPdfTooLargeTail;
     box.title = text::kNoticeTitle;
     box.system_modal = true;
     state.ui->ShowMessage(box);
