@@ -285,6 +285,22 @@ TEST_F(PrintCaptureTest, ATickDuringTheQuestionLeavesThePollUnderWayAlone) {
   EXPECT_EQ(Doc(3).path, Session("2.pdf"));
 }
 
+TEST_F(PrintCaptureTest, AFileThatVanishesDuringTheQuestionIsPassedOver) {
+  TickingUi ticking;
+  state.ui = &ticking;
+  Monitor(99);
+  ASSERT_TRUE(StartPrintCapture(state));
+  Drop("watch1/a.pdf", Pdf("a"), old_ + 1);
+  const std::string b = Drop("watch1/b.pdf", Pdf("b"), old_ + 2);
+  Drop("watch1/c.pdf", Pdf("c"), old_ + 3);
+  ticking.during_box = [&] { std::filesystem::remove(b); };
+  PollPrintCapture(state);
+  ASSERT_EQ(Docs(), 2);
+  EXPECT_EQ(ReadFileBytes(Doc(1).path), Pdf("a"));
+  EXPECT_EQ(ReadFileBytes(Doc(2).path), Pdf("c"));
+  EXPECT_EQ(state.media.folder_baseline[1], old_ + 3);
+}
+
 TEST_F(PrintCaptureTest, IOArmsCaptureAndCollectsOnItsTick) {
   state.initialised = false;
   state.session_folder.clear();
