@@ -71,20 +71,37 @@ MsgAnswer ConsoleUi::ShowMessage(const platform::MessageBox& box) {
     if (!std::getline(in_, line)) return Negative(box.buttons);
     char c = line.empty() ? '\0' : static_cast<char>(std::tolower(line[0]));
     switch (c) {
-      case 'y': if (box.buttons == MsgButtons::kYesNo || box.buttons == MsgButtons::kYesNoCancel) return MsgAnswer::kYes; break;
-      case 'n': if (box.buttons == MsgButtons::kYesNo || box.buttons == MsgButtons::kYesNoCancel) return MsgAnswer::kNo; break;
-      case 'o': if (box.buttons == MsgButtons::kOkCancel) return MsgAnswer::kOk; break;
-      case 'r': if (box.buttons == MsgButtons::kRetryCancel || box.buttons == MsgButtons::kAbortRetryIgnore) return MsgAnswer::kRetry; break;
-      case 'a': if (box.buttons == MsgButtons::kAbortRetryIgnore) return MsgAnswer::kAbort; break;
-      case 'i': if (box.buttons == MsgButtons::kAbortRetryIgnore) return MsgAnswer::kIgnore; break;
-      case 'c': if (box.buttons != MsgButtons::kYesNo && box.buttons != MsgButtons::kAbortRetryIgnore) return MsgAnswer::kCancel; break;
-      default: break;
+      case 'y':
+        if (box.buttons == MsgButtons::kYesNo || box.buttons == MsgButtons::kYesNoCancel)
+          return MsgAnswer::kYes;
+        break;
+      case 'n':
+        if (box.buttons == MsgButtons::kYesNo || box.buttons == MsgButtons::kYesNoCancel)
+          return MsgAnswer::kNo;
+        break;
+      case 'o':
+        if (box.buttons == MsgButtons::kOkCancel) return MsgAnswer::kOk;
+        break;
+      case 'r':
+        if (box.buttons == MsgButtons::kRetryCancel || box.buttons == MsgButtons::kAbortRetryIgnore)
+          return MsgAnswer::kRetry;
+        break;
+      case 'a':
+        if (box.buttons == MsgButtons::kAbortRetryIgnore) return MsgAnswer::kAbort;
+        break;
+      case 'i':
+        if (box.buttons == MsgButtons::kAbortRetryIgnore) return MsgAnswer::kIgnore;
+        break;
+      case 'c':
+        if (box.buttons != MsgButtons::kYesNo && box.buttons != MsgButtons::kAbortRetryIgnore)
+          return MsgAnswer::kCancel;
+        break;
+      default:
+        break;
     }
   }
 }
 
-void ConsoleUi::OpenWindow(const std::string& name) {
-  loaded_.insert(name);
-}
+void ConsoleUi::OpenWindow(const std::string& name) { loaded_.insert(name); }
 
 }  // namespace brisken::cli

@@ -1,6 +1,6 @@
-// The UI port of the command line: message boxes are printed to stderr and answered at the terminal,
-// or by --yes / --no without asking. Windows cannot be shown here; opening one is reported and it
-// counts as loaded until closed.
+// The UI port of the command line: message boxes are printed to stderr and answered at the
+// terminal, or by --yes / --no without asking. Windows cannot be shown here; opening one is
+// reported and it counts as loaded until closed.
 #pragma once
 
 #include <iosfwd>

@@ -1,5 +1,5 @@
-// Everything that belongs to the process rather than to one IO object: the settings record, the item
-// lists, the hand-off values through which commands start windows, the session folder and the
+// Everything that belongs to the process rather than to one IO object: the settings record, the
+// item lists, the hand-off values through which commands start windows, the session folder and the
 // values the page sets. One instance is owned by the process; a test makes a fresh one.
 #pragma once
 

@@ -1,0 +1,133 @@
+#include "platform/ini_file.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "platform/fs.h"
+
+namespace brisken::platform {
+namespace {
+
+std::string TrimBlanks(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t\r");
+  if (b == std::string::npos) return "";
+  size_t e = s.find_last_not_of(" \t\r");
+  return s.substr(b, e - b + 1);
+}
+
+// The section name of a "[name]" line, or nullopt for any other line.
+std::optional<std::string> SectionOf(const std::string& line) {
+  std::string t = TrimBlanks(line);
+  if (t.size() < 2 || t.front() != '[') return std::nullopt;
+  size_t close = t.find(']');
+  if (close == std::string::npos) return std::nullopt;
+  return TrimBlanks(t.substr(1, close - 1));
+}
+
+// Splits "key=value"; false for lines without '=' and comment lines.
+bool SplitKey(const std::string& line, std::string* key, std::string* value) {
+  std::string t = TrimBlanks(line);
+  if (t.empty() || t[0] == ';') return false;
+  size_t eq = t.find('=');
+  if (eq == std::string::npos) return false;
+  *key = TrimBlanks(t.substr(0, eq));
+  *value = TrimBlanks(t.substr(eq + 1));
+  return true;
+}
+
+bool ReadLines(const std::string& path, std::vector<std::string>* lines) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::string line;
+  while (std::getline(in, line)) lines->push_back(line);
+  return !in.bad();
+}
+
+}  // namespace
+
+std::string GetPrivateProfileString(const std::string& section, const std::string& key,
+                                    const std::string& default_value, size_t size,
+                                    const std::string& path) {
+  std::string result = default_value;
+  std::vector<std::string> lines;
+  if (ReadLines(path, &lines)) {
+    bool in_section = false;
+    for (const std::string& line : lines) {
+      if (auto name = SectionOf(line)) {
+        in_section = EqualsIgnoreCase(*name, section);
+        continue;
+      }
+      std::string k, v;
+      if (in_section && SplitKey(line, &k, &v) && EqualsIgnoreCase(k, key)) {
+        if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+          v = v.substr(1, v.size() - 2);
+        result = v;
+        break;
+      }
+    }
+  }
+  if (size == 0) return "";
+  if (result.size() > size - 1) result.resize(size - 1);
+  return result;
+}
+
+bool WritePrivateProfileString(const std::string& section, const std::string& key,
+                               const std::string& value, const std::string& path) {
+  std::vector<std::string> lines;
+  ReadLines(path, &lines);  // a missing file is created
+  const bool crlf = !lines.empty() && !lines[0].empty() && lines[0].back() == '\r';
+  const std::string eol = crlf ? "\r" : "";
+  const std::string entry = key + "=" + value + eol;
+
+  // Find the section, the key inside it, and the last content line of the section.
+  long section_line = -1, key_line = -1, last_content = -1;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (auto name = SectionOf(lines[i])) {
+      if (section_line >= 0) break;
+      if (EqualsIgnoreCase(*name, section)) section_line = last_content = static_cast<long>(i);
+      continue;
+    }
+    if (section_line < 0) continue;
+    std::string k, v;
+    if (SplitKey(lines[i], &k, &v) && EqualsIgnoreCase(k, key)) {
+      key_line = static_cast<long>(i);
+      break;
+    }
+    if (!TrimBlanks(lines[i]).empty()) last_content = static_cast<long>(i);
+  }
+  if (key_line >= 0) {
+    lines[key_line] = entry;
+  } else if (section_line >= 0) {
+    lines.insert(lines.begin() + last_content + 1, entry);
+  } else {
+    lines.push_back("[" + section + "]" + eol);
+    lines.push_back(entry);
+  }
+
+  // Write a new file beside the old one and rename it over: a failed write leaves the old file.
+  const std::string tmp = path + ".tmp" + std::to_string(getpid());
+  std::error_code ec;
+  if (!ParentOf(path).empty()) std::filesystem::create_directories(ParentOf(path), ec);
+  {
+    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    for (const std::string& line : lines) out << line << '\n';
+    out.flush();
+    if (!out) {
+      std::remove(tmp.c_str());
+      return false;
+    }
+  }
+  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+    std::remove(tmp.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace brisken::platform

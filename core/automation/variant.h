@@ -1,8 +1,10 @@
-// The automation VARIANT as the program uses it: empty, boolean, integer, double, text or date, with
-// the conversions of the automation rules ("numeric" text, rounding half to even, type mismatch).
+// The automation VARIANT as the program uses it: empty, boolean, integer, double, text or date,
+// with the conversions of the automation rules ("numeric" text, rounding half to even, type
+// mismatch).
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <optional>
 #include <string>
 
@@ -22,6 +24,7 @@ class Variant {
   static Variant Text(std::string s);
   // A date as days since 1899-12-30 (the automation date), fraction = time of day.
   static Variant Date(double days);
+  static Variant DateOf(int year, int month, int day);
 
   Type type() const { return type_; }
   bool IsEmpty() const { return type_ == Type::kEmpty; }
@@ -30,7 +33,7 @@ class Variant {
   double double_value() const { return double_; }
   const std::string& text_value() const { return text_; }
 
-  // Numbers, and texts that read whole as a number (blanks around it allowed).
+  // Numbers and booleans, and texts that read whole as a number (blanks around it allowed).
   bool IsNumeric() const;
   // The number of a numeric value; a text gives the number of its leading numeric characters (0
   // when it has none); a bool gives -1 or 0.

@@ -11,7 +11,8 @@ namespace brisken::testing {
 
 class FakeEnv : public platform::EnvWrapper {
  public:
-  // root: a test folder; shell folders become root/shell/<csidl>, the Windows directory root/windows.
+  // root: a test folder; shell folders become root/shell/<csidl>, the Windows directory
+  // root/windows.
   explicit FakeEnv(std::string root);
 
   float SecondsSinceMidnight() override { return seconds_; }
