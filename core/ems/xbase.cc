@@ -11,8 +11,8 @@
 
 #include "core/ems/ems_messages.h"
 #include "core/ems/file_reads.h"
-#include "core/ems/memo_file.h"
 #include "core/ems/member_names.h"
+#include "core/ems/memo_file.h"
 #include "core/ems/number_text.h"
 
 namespace brisken::ems {
@@ -31,8 +31,8 @@ int32_t Int32At(const std::string& b, size_t at) {
 }
 
 int16_t Int16At(const std::string& b, size_t at) {
-  return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint8_t>(b[at]) |
-                                                    static_cast<uint8_t>(b[at + 1]) << 8));
+  return static_cast<int16_t>(
+      static_cast<uint16_t>(static_cast<uint8_t>(b[at]) | static_cast<uint8_t>(b[at + 1]) << 8));
 }
 
 bool AllDigits(const std::string& s) {
@@ -122,7 +122,8 @@ bool clsXBASE::OpenFile(const std::string& path) {
 bool clsXBASE::ReadHeader(int64_t file_length) {
   std::string header, reason;
   if (!ReadAt(fd_, 0, kHeaderSize, &header, &reason)) return Fail(msg::kReadPrefix + reason);
-  if (header.size() < kHeaderSize) return Fail(std::string(msg::kReadPrefix) + "the table header is cut short");
+  if (header.size() < kHeaderSize)
+    return Fail(std::string(msg::kReadPrefix) + "the table header is cut short");
   int version = static_cast<uint8_t>(header[0]) & 7;
   if (version != 3 && version != 4) return Fail(msg::kUnsupportedFormat);
   record_count_ = Int32At(header, 4);
@@ -165,7 +166,7 @@ bool clsXBASE::ReadDescriptors(int64_t file_length) {
     if (area[pos - area_start] == kDescriptorEnd) break;
     if (!ensure(pos, kDescriptorSize)) {
       return Fail(msg::kReadPrefix +
-                  (reason.empty() ? std::string("the file ends inside a field descriptor") : reason));
+                  (reason.empty() ? std::string("the field list has no end mark") : reason));
     }
     if (static_cast<int32_t>(fields_.size()) >= kMaxInt16) {
       return Fail(std::string(msg::kReadPrefix) + "Overflow (too many fields)");

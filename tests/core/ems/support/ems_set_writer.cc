@@ -18,16 +18,18 @@ std::string Upper(std::string s) {
 std::map<std::string, std::string> Defaults(EmsTable table) {
   switch (table) {
     case EmsTable::kEnvelope:
-      return {{"ESTFILE_ID", "EST-1"}, {"SUPP_NO", "0"},      {"EST_SYSTEM", "C"},
-              {"TRANS_TYPE", "E"},     {"STATUS", "T"},       {"CREATE_DT", "20040315"}};
+      return {{"ESTFILE_ID", "EST-1"}, {"SUPP_NO", "0"}, {"EST_SYSTEM", "C"},
+              {"TRANS_TYPE", "E"},     {"STATUS", "T"},  {"CREATE_DT", "20040315"}};
     case EmsTable::kAdmin1:
-      return {{"CLM_NO", "CLM-1"},     {"POLICY_NO", "POL-1"}, {"INS_CO_NM", "ACME INS"},
-              {"INSD_LN", "SMITH"},    {"INSD_FN", "JOHN"},    {"OWNR_LN", "DOE"},
-              {"OWNR_FN", "JANE"},     {"CUST_PR", "I"}};
+      return {{"CLM_NO", "CLM-1"},  {"POLICY_NO", "POL-1"}, {"INS_CO_NM", "ACME INS"},
+              {"INSD_LN", "SMITH"}, {"INSD_FN", "JOHN"},    {"OWNR_LN", "DOE"},
+              {"OWNR_FN", "JANE"},  {"CUST_PR", "I"}};
     case EmsTable::kAdmin2:
       return {{"CLMT_LN", "ROE"}, {"CLMT_FN", "RICHARD"}};
     case EmsTable::kVehicle:
-      return {{"V_MODEL_YR", "2004"}, {"V_MAKEDESC", "FORD"}, {"V_MODEL", "F150"},
+      return {{"V_MODEL_YR", "2004"},
+              {"V_MAKEDESC", "FORD"},
+              {"V_MODEL", "F150"},
               {"V_VIN", "1FTRX18W1XKA12345"}};
     case EmsTable::kTotals:
       return {{"N_TTL_AMT", "1234.56"}};
@@ -44,19 +46,22 @@ std::map<std::string, std::string> Defaults(EmsTable table) {
 std::vector<DbfField> EmsSetWriter::FieldsOf(EmsTable table) {
   switch (table) {
     case EmsTable::kEnvelope:
-      return {{"ESTFILE_ID", 'C', 38}, {"SUPP_NO", 'C', 3},   {"EST_SYSTEM", 'C', 1},
-              {"TRANS_TYPE", 'C', 1},  {"STATUS", 'L', 1},    {"CREATE_DT", 'D', 8},
+      return {{"ESTFILE_ID", 'C', 38}, {"SUPP_NO", 'C', 3}, {"EST_SYSTEM", 'C', 1},
+              {"TRANS_TYPE", 'C', 1},  {"STATUS", 'L', 1},  {"CREATE_DT", 'D', 8},
               {"CLM_NO", 'C', 10}};
     case EmsTable::kAdmin1:
-      return {{"CLM_NO", 'C', 30},    {"POLICY_NO", 'C', 30}, {"INS_CO_NM", 'C', 35},
-              {"INSD_LN", 'C', 35},   {"INSD_FN", 'C', 35},   {"INSD_CO_NM", 'C', 35},
-              {"OWNR_LN", 'C', 35},   {"OWNR_FN", 'C', 35},   {"OWNR_CO_NM", 'C', 35},
-              {"CUST_PR", 'C', 1},    {"LOSS_DESC", 'M', 10}};
+      return {{"CLM_NO", 'C', 30},  {"POLICY_NO", 'C', 30}, {"INS_CO_NM", 'C', 35},
+              {"INSD_LN", 'C', 35}, {"INSD_FN", 'C', 35},   {"INSD_CO_NM", 'C', 35},
+              {"OWNR_LN", 'C', 35}, {"OWNR_FN", 'C', 35},   {"OWNR_CO_NM", 'C', 35},
+              {"CUST_PR", 'C', 1},  {"LOSS_DESC", 'M', 10}};
     case EmsTable::kAdmin2:
       return {{"CLMT_LN", 'C', 35}, {"CLMT_FN", 'C', 35}, {"CLMT_CO_NM", 'C', 35}};
     case EmsTable::kVehicle:
-      return {{"V_MODEL_YR", 'C', 4}, {"V_MAKEDESC", 'C', 20}, {"V_MODEL", 'C', 20},
-              {"V_VIN", 'C', 25},         {"V_MEMO", 'M', 10}};
+      return {{"V_MODEL_YR", 'C', 4},
+              {"V_MAKEDESC", 'C', 20},
+              {"V_MODEL", 'C', 20},
+              {"V_VIN", 'C', 25},
+              {"V_MEMO", 'M', 10}};
     case EmsTable::kTotals:
       return {{"N_TTL_AMT", 'N', 12, 2}};
     case EmsTable::kTaxTier:
@@ -104,7 +109,9 @@ std::string EmsSetWriter::PathOf(EmsTable table) const {
 
 std::string EmsSetWriter::MemoPathOf(EmsTable table) const {
   if (naming_ == Naming::kPlain) return Name(".dbt");
-  return Name(table == EmsTable::kAdmin1 ? "a.dbt" : table == EmsTable::kAdmin2 ? "b.dbt" : "v.dbt");
+  return Name(table == EmsTable::kAdmin1   ? "a.dbt"
+              : table == EmsTable::kAdmin2 ? "b.dbt"
+                                           : "v.dbt");
 }
 
 std::string EmsSetWriter::Write(std::time_t mtime) const {
