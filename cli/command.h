@@ -38,5 +38,6 @@ bool TakeFlag(std::vector<std::string>& args, const std::string& name);
 // Commands, one function each, grouped by subsystem in their own files.
 int RunInit(CommandContext& ctx);
 int RunSettings(CommandContext& ctx);
+int RunEstimate(CommandContext& ctx);
 
 }  // namespace brisken::cli

@@ -13,6 +13,8 @@ namespace {
 const Command kCommands[] = {
     {"init", RunInit, "init                     claim a session folder"},
     {"settings", RunSettings, "settings [set KEY VALUE] show the settings, or write one key"},
+    {"estimate", RunEstimate,
+     "estimate info|field|list|attach|locate-mie  read EMS estimates (see 'estimate')"},
 };
 
 void PrintUsage(std::ostream& out) {

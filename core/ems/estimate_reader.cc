@@ -24,14 +24,24 @@ class TableSession {
     clsXBASE& reader = state_.Reader(which);
     reader.set_resolver(&resolver_);
     used_.push_back(&reader);
+    std::string tried;
     for (const std::string& path : paths) {
       std::string on_disk = ResolveMember(resolver_, path);
+      if (!on_disk.empty()) tried = on_disk;
       if (reader.OpenFile(on_disk.empty() ? path : on_disk)) {
-        return reader.ReadRecord(1);
+        if (reader.ReadRecord(1)) return true;
+        failure_ = on_disk + ": " + reader.ErrorMessage();
+        return false;
       }
     }
+    if (tried.empty()) {
+      for (const std::string& path : paths) tried += (tried.empty() ? "" : " or ") + path;
+    }
+    failure_ = tried + ": " + reader.ErrorMessage();
     return false;
   }
+
+  const std::string& failure() const { return failure_; }
 
   std::string Text(SharedReader which, const std::string& field) {
     FieldValue v;
@@ -43,6 +53,7 @@ class TableSession {
   EmsState& state_;
   platform::CaseInsensitiveResolver resolver_;
   std::vector<clsXBASE*> used_;
+  std::string failure_;
 };
 
 // The envelope, admin-1, admin-2 and vehicle tables, each at record 1.
@@ -65,17 +76,24 @@ std::string EstimateBaseName(const std::string& envelope_path) {
 }
 
 bool ReadEstimateSummary(EmsState& state, const std::string& envelope_path,
-                         EstimateSummary* record) {
+                         EstimateSummary* record, std::string* reason) {
   const std::string base = EstimateBaseName(envelope_path);
-  if (base.empty()) return false;
+  if (base.empty()) {
+    if (reason) *reason = envelope_path + ": not an envelope (no \".env\" in the name)";
+    return false;
+  }
   TableSession s(state);
-  if (!OpenHeaderTables(s, envelope_path, base)) return false;
+  auto fail = [&] {
+    if (reason) *reason = s.failure();
+    return false;
+  };
+  if (!OpenHeaderTables(s, envelope_path, base)) return fail();
   const std::string system = s.Text(SharedReader::kEnvelope, "EST_SYSTEM");
   // These two only have to be readable; none of their fields is used.
-  if (!s.OpenFirstRecord(SharedReader::kTotals, {base + ".ttl"})) return false;
+  if (!s.OpenFirstRecord(SharedReader::kTotals, {base + ".ttl"})) return fail();
   if (platform::ToUpperAscii(system) != "A" &&
       !s.OpenFirstRecord(SharedReader::kTaxTier, {base + ".pft"})) {
-    return false;
+    return fail();
   }
 
   EstimateSummary r;
