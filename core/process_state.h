@@ -44,6 +44,7 @@ struct ProcessState {
   automation::ItemLists lists;
   HandOff handoff;
 
+  int live_io_objects = 0;  // IO objects alive in the process
   bool initialised = false;
   std::string command_status;
   bool capture_on = false;

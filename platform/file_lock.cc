@@ -14,11 +14,11 @@ std::unique_ptr<ExclusiveFile> ExclusiveFile::Open(const std::string& path, Mode
   int flags = mode == Mode::kReadWrite ? O_RDWR : (O_WRONLY | O_CREAT);
   int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
   if (fd < 0) {
-    *error = path + ": " + std::strerror(errno);
+    if (error) *error = path + ": " + std::strerror(errno);
     return nullptr;
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    *error = path + ": " + std::strerror(errno);
+    if (error) *error = path + ": " + std::strerror(errno);
     ::close(fd);
     return nullptr;
   }

@@ -12,8 +12,8 @@ class ExclusiveFile {
  public:
   enum class Mode { kReadWrite, kCreateOrOpenForWrite };
 
-  // Opens and locks the file without waiting. Returns nullptr and sets *error (with the file name)
-  // when the file cannot be opened or another process holds it.
+  // Opens and locks the file without waiting. Returns nullptr and sets *error, when given, (with
+  // the file name) when the file cannot be opened or another process holds it.
   static std::unique_ptr<ExclusiveFile> Open(const std::string& path, Mode mode,
                                              std::string* error);
   ~ExclusiveFile();

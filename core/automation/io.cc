@@ -47,6 +47,11 @@ Variant ToVariant(const ems::FieldValue& value) {
 }  // namespace
 
 IO::IO(ProcessState& state) : state_(state) {
+  helper_open_ = true;  // the front end's one-second timer drives OnTimerPulse from now on
+  ems::InitEMSTables(state_.ems);
+  // The process values start over with the first object only: a second object alive beside it
+  // must find the process initialised and its page-set values as they are.
+  if (state_.live_io_objects++ > 0) return;
   state_.initialised = false;
   state_.capture_on = false;
   state_.command_status.clear();
@@ -58,11 +63,10 @@ IO::IO(ProcessState& state) : state_(state) {
   state_.max_k_per_pdf = 500;
   state_.secure = false;
   state_.chunk_files = true;
-  ems::InitEMSTables(state_.ems);
-  helper_open_ = true;  // the front end's one-second timer drives OnTimerPulse from now on
 }
 
 IO::~IO() {
+  --state_.live_io_objects;
   helper_open_ = false;
   state_.capture_on = false;
   state_.lists.ClearList(ListKind::kPhotos);

@@ -1,6 +1,7 @@
 #include "core/config/session.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -16,45 +17,67 @@ namespace {
 
 using platform::ExclusiveFile;
 
-constexpr int kClaimAttempts = 4;
-constexpr float kRetryPause = 0.5f;
-
 bool EnsureFolder(const std::string& path) {
   if (FolderExists(path)) return true;
   ::mkdir(path.c_str(), 0755);
   return FolderExists(path);
 }
 
-// Creates the counter file holding 1. Errors are left for the caller's existence check.
-void CreateMasterFile(const std::string& master) {
-  std::string error;
-  if (auto file = ExclusiveFile::Open(master, ExclusiveFile::Mode::kCreateOrOpenForWrite, &error)) {
-    const uint8_t one[2] = {1, 0};
-    file->WriteAt(0, one, sizeof one);
+// The counter is held only for a read-advance-write of two bytes, so a process that finds it
+// locked polls often rather than sleeping half a second between tries: with fixed pauses, processes
+// started together meet again at every retry and most of them give up.
+constexpr float kLockWaitSeconds = 1.5f;
+constexpr int kLockPollMicros = 2000;
+
+// Opens the counter with exclusive access, waiting up to kLockWaitSeconds while another process
+// holds it; events are processed meanwhile.
+std::unique_ptr<ExclusiveFile> OpenLocked(platform::Env* env, const std::string& path,
+                                          ExclusiveFile::Mode mode) {
+  const float start = env->SecondsSinceMidnight();
+  for (;;) {
+    std::string error;
+    if (auto file = ExclusiveFile::Open(path, mode, &error)) return file;
+    const float now = env->SecondsSinceMidnight();
+    if (now < start || now > start + kLockWaitSeconds) return nullptr;
+    env->ProcessPendingEvents();
+    env->SleepForMicroseconds(kLockPollMicros);
+  }
+}
+
+const uint8_t kFirstSlot[2] = {1, 0};
+
+// Makes the counter file hold 1. A new file appears whole (written aside, then linked into place),
+// so a process starting at the same moment never sees it empty; an existing empty one is filled
+// under the lock. Errors are left for the caller's existence check.
+void CreateMasterFile(platform::Env* env, const std::string& master) {
+  const std::string aside = master + ".new" + std::to_string(env->ProcessId());
+  if (auto file = ExclusiveFile::Open(aside, ExclusiveFile::Mode::kCreateOrOpenForWrite, nullptr)) {
+    bool written = file->WriteAt(0, kFirstSlot, sizeof kFirstSlot);
+    file.reset();
+    if (written) ::link(aside.c_str(), master.c_str());
+  }
+  ::unlink(aside.c_str());
+  if (FileExists(master)) return;
+  if (auto file = OpenLocked(env, master, ExclusiveFile::Mode::kReadWrite)) {
+    uint8_t probe;
+    if (file->ReadAt(0, &probe, 1) == 0) file->WriteAt(0, kFirstSlot, sizeof kFirstSlot);
   }
 }
 
 // Takes the slot in the counter file and leaves the next one; nullopt when the file stays locked
 // or cannot be read or written.
 std::optional<int> ClaimSlot(platform::Env* env, const std::string& master) {
-  for (int attempt = 1;; ++attempt) {
-    std::string error;
-    auto file = ExclusiveFile::Open(master, ExclusiveFile::Mode::kReadWrite, &error);
-    if (!file) {
-      if (attempt >= kClaimAttempts) return std::nullopt;
-      Pause(env, kRetryPause);
-      continue;
-    }
-    // A file cut short reads as zero bytes past its end, as a binary read past the end does.
-    uint8_t raw[2] = {0, 0};
-    if (file->ReadAt(0, raw, sizeof raw) < 0) return std::nullopt;
-    const int16_t slot = static_cast<int16_t>(raw[0] | (raw[1] << 8));
-    const int16_t next = slot >= 8 ? 1 : static_cast<int16_t>(slot + 1);
-    const uint8_t out[2] = {static_cast<uint8_t>(next & 0xFF),
-                            static_cast<uint8_t>((next >> 8) & 0xFF)};
-    if (!file->WriteAt(0, out, sizeof out)) return std::nullopt;
-    return slot;
-  }
+  auto file = OpenLocked(env, master, ExclusiveFile::Mode::kReadWrite);
+  if (!file) return std::nullopt;
+  // A file cut short reads as zero bytes past its end, as a binary read past the end does.
+  uint8_t raw[2] = {0, 0};
+  if (file->ReadAt(0, raw, sizeof raw) < 0) return std::nullopt;
+  const int16_t slot = static_cast<int16_t>(raw[0] | (raw[1] << 8));
+  const int16_t next = slot >= 8 ? 1 : static_cast<int16_t>(slot + 1);
+  const uint8_t out[2] = {static_cast<uint8_t>(next & 0xFF),
+                          static_cast<uint8_t>((next >> 8) & 0xFF)};
+  if (!file->WriteAt(0, out, sizeof out)) return std::nullopt;
+  return slot;
 }
 
 }  // namespace
@@ -80,7 +103,7 @@ bool OpenSession(ProcessState& state) {
 
   const std::string master = client + "/" + kMasterFileName;
   if (!FileExists(master)) {
-    CreateMasterFile(master);
+    CreateMasterFile(state.env, master);
     if (!FileExists(master)) {
       state.command_status = "Cannot create master file";
       return false;

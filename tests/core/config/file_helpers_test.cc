@@ -1,0 +1,100 @@
+#include "core/config/file_helpers.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+#include "tests/support/fake_env.h"
+#include "tests/support/temp_dir.h"
+
+namespace brisken::config {
+namespace {
+
+TEST(FileHelpersTest, ExistenceTests) {
+  testing::TempDir dir;
+  std::string full = dir.WriteFile("photo.jpg", "x");
+  std::string empty = dir.WriteFile("empty.txt", "");
+  EXPECT_TRUE(FileExists(full));
+  EXPECT_FALSE(FileExists(empty));
+  EXPECT_FALSE(FileExists(dir.path()));
+  EXPECT_FALSE(FileExists(dir.Sub("missing")));
+
+  EXPECT_TRUE(FolderExists(dir.path()));
+  EXPECT_TRUE(FolderExists(dir.path() + "/"));
+  EXPECT_TRUE(FolderExists(full));  // an existing file counts
+  EXPECT_FALSE(FolderExists(dir.path() + "/*"));
+  EXPECT_FALSE(FolderExists(dir.path() + "/?"));
+  EXPECT_FALSE(FolderExists(""));
+  EXPECT_FALSE(FolderExists(dir.Sub("missing")));
+  EXPECT_TRUE(FolderExists(dir.path() + "/*.JPG"));  // a pattern with a match
+
+  EXPECT_EQ(FirstMatch(dir.path() + "/*.JPG"), "photo.jpg");
+  EXPECT_EQ(FirstMatch(dir.path() + "/*.gif"), "");
+  EXPECT_EQ(FirstMatch(full), "photo.jpg");
+  EXPECT_EQ(FirstMatch(""), "");
+}
+
+TEST(FileHelpersTest, NameParts) {
+  struct Case {
+    const char* path;
+    const char* name;
+    const char* ext;
+  } cases[] = {
+      {"C:\\dir\\photo.jpg", "photo.jpg", ".jpg"},
+      {"/dir/photo.jpg", "photo.jpg", ".jpg"},
+      {"photo.jpg", "photo.jpg", ".jpg"},
+      {"C:\\dir\\", "", ""},
+      {"report.final.pdf", "report.final.pdf", ".pdf"},
+      {"README", "README", ""},
+      {"C:\\a.b\\file", "file", ".b\\file"},
+      {"C:photo", "photo", ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FileNameOf(c.path), c.name) << c.path;
+    EXPECT_EQ(ExtensionOf(c.path), c.ext) << c.path;
+  }
+  EXPECT_EQ(TrimAtNull(std::string("abc\0def", 7)), "abc");
+  EXPECT_EQ(TrimAtNull("no nul"), "");
+  EXPECT_EQ(Trim(" \t x y \t"), "x y");
+}
+
+TEST(FileHelpersTest, GuidText) {
+  testing::TempDir dir;
+  testing::FakeEnv env(dir.path());
+  const std::regex form(
+      "\\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\}");
+  std::set<std::string> seen;
+  for (int i = 0; i < 100; ++i) {
+    std::string g = NewGuidText(&env);
+    ASSERT_TRUE(std::regex_match(g, form)) << g;
+    seen.insert(g);
+  }
+  EXPECT_EQ(seen.size(), 100u);
+  env.fail_guid = true;
+  EXPECT_EQ(NewGuidText(&env), "");
+}
+
+TEST(FileHelpersTest, PauseWaitsOnTheClockAndPumpsEvents) {
+  testing::TempDir dir;
+  testing::FakeEnv env(dir.path());
+  env.pump_step = 0.1f;
+  Pause(&env, 0.5f);
+  EXPECT_GE(env.seconds_, 36000.5f);
+  EXPECT_GE(env.pumps, 3);
+
+  // Just before midnight the clock wraps to 0 and the pause ends there.
+  struct Wrap : testing::FakeEnv {
+    using FakeEnv::FakeEnv;
+    void ProcessPendingEvents() override {
+      FakeEnv::ProcessPendingEvents();
+      seconds_ = seconds_ > 86399.9f ? 0.0f : seconds_ + 0.05f;
+    }
+  } wrap(dir.path());
+  wrap.seconds_ = 86399.8f;
+  Pause(&wrap, 0.5f);
+  EXPECT_LT(wrap.seconds_, 1.0f);
+}
+
+}  // namespace
+}  // namespace brisken::config

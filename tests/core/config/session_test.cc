@@ -1,0 +1,171 @@
+#include "core/config/session.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+
+#include "core/process_state.h"
+#include "platform/fs.h"
+#include "tests/support/fake_env.h"
+#include "tests/support/scripted_ui.h"
+#include "tests/support/temp_dir.h"
+
+namespace brisken::config {
+namespace {
+
+using testing::ReadFileBytes;
+
+std::string Counter(int16_t value) {
+  return std::string{static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
+}
+
+class SessionTest : public ::testing::Test {
+ protected:
+  std::string Client() { return env.ShellFolderPath(kInternetCacheFolder) + "/RuvoClient"; }
+  std::string Master() { return Client() + "/Master.dat"; }
+  void SetCounter(const std::string& bytes) {
+    std::filesystem::create_directories(Client());
+    dir.WriteFile(Master().substr(dir.path().size() + 1), bytes);
+  }
+
+  testing::TempDir dir;
+  testing::FakeEnv env{dir.path()};
+  testing::ScriptedUi ui;
+  ProcessState state{&env, &ui};
+};
+
+TEST_F(SessionTest, FirstRunCreatesClientFolderAndCounter) {
+  ASSERT_TRUE(OpenSession(state));
+  EXPECT_EQ(state.session_folder, Client() + "/IEUser1");
+  EXPECT_TRUE(std::filesystem::is_directory(state.session_folder));
+  EXPECT_EQ(ReadFileBytes(Master()), Counter(2));
+}
+
+TEST_F(SessionTest, CounterValues) {
+  struct Case {
+    std::string stored;
+    std::string folder;
+    int16_t left;
+  } cases[] = {
+      {Counter(8), "IEUser8", 1},
+      {Counter(0), "IEUser0", 1},
+      {Counter(3), "IEUser3", 4},
+      {Counter(12), "IEUser12", 1},
+      {Counter(-2), "IEUser-2", -1},
+      {std::string("\x05", 1), "IEUser5", 6},  // cut short: the missing byte reads as zero
+      {"", "IEUser1", 2},                      // empty counts as missing: rewritten holding 1
+  };
+  for (const Case& c : cases) {
+    SetCounter(c.stored);
+    ProcessState s(&env, &ui);
+    ASSERT_TRUE(OpenSession(s)) << c.folder;
+    EXPECT_EQ(platform::BaseNameOf(s.session_folder), c.folder);
+    EXPECT_EQ(ReadFileBytes(Master()), Counter(c.left)) << c.folder;
+  }
+}
+
+TEST_F(SessionTest, EmptiesOnlyPlainFilesOfTheSlot) {
+  SetCounter(Counter(4));
+  dir.WriteFile(Client().substr(dir.path().size() + 1) + "/IEUser4/old.jpg", "x");
+  dir.WriteFile(Client().substr(dir.path().size() + 1) + "/IEUser4/Chunks/c1", "x");
+  dir.WriteFile(Client().substr(dir.path().size() + 1) + "/IEUser5/other.jpg", "x");
+  ASSERT_TRUE(OpenSession(state));
+  EXPECT_FALSE(std::filesystem::exists(state.session_folder + "/old.jpg"));
+  EXPECT_TRUE(std::filesystem::exists(state.session_folder + "/Chunks/c1"));
+  EXPECT_TRUE(std::filesystem::exists(Client() + "/IEUser5/other.jpg"));
+}
+
+TEST_F(SessionTest, TempFileLocationChoosesTheShellFolder) {
+  state.temp_file_location = 26;
+  ASSERT_TRUE(OpenSession(state));
+  EXPECT_EQ(state.session_folder, env.ShellFolderPath(26) + "/RuvoClient/IEUser1");
+}
+
+TEST_F(SessionTest, LockedCounterFailsAfterFourAttempts) {
+  SetCounter(Counter(3));
+  int fd = ::open(Master().c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);  // another process holds it
+  state.command_status = "Failed";
+  const float start = env.seconds_;
+  EXPECT_FALSE(OpenSession(state));
+  ::close(fd);
+  EXPECT_EQ(state.command_status, "Failed");
+  EXPECT_EQ(state.session_folder, "");
+  EXPECT_GE(env.seconds_ - start, 1.5f);  // three half-second pauses
+  EXPECT_EQ(ReadFileBytes(Master()), Counter(3));
+}
+
+TEST_F(SessionTest, UncreatableFoldersAreReported) {
+  // The shell folder is a file: the client folder cannot be made inside it.
+  dir.WriteFile("shell/5", "not a folder");
+  state.temp_file_location = 5;
+  EXPECT_FALSE(OpenSession(state));
+  EXPECT_EQ(state.command_status, "Cannot create session path");
+
+  // A folder where the counter file belongs cannot be made into the file.
+  ProcessState other(&env, &ui);
+  std::filesystem::create_directories(Master());
+  EXPECT_FALSE(OpenSession(other));
+  EXPECT_EQ(other.command_status, "Cannot create master file");
+}
+
+// Sixteen processes claim slots at the same moment: claims are serialised by the lock, so each run
+// of eight claims hands out 1..8 once, and the counter ends where sixteen claims leave it.
+TEST_F(SessionTest, ConcurrentProcessesNeverShareASlotInARound) {
+  constexpr int kProcesses = 16;
+  int go[2], results[2];
+  ASSERT_EQ(::pipe(go), 0);
+  ASSERT_EQ(::pipe(results), 0);
+  std::vector<pid_t> children;
+  for (int i = 0; i < kProcesses; ++i) {
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::close(go[1]);
+      char c;
+      while (::read(go[0], &c, 1) > 0) {
+      }  // returns 0 when the parent closes its end: all start together
+      platform::Env* real = platform::Env::Default();
+      struct ChildEnv : platform::EnvWrapper {
+        ChildEnv(platform::Env* t, std::string r) : EnvWrapper(t), root(std::move(r)) {}
+        std::string ShellFolderPath(int csidl) override {
+          return root + "/shell/" + std::to_string(csidl);
+        }
+        std::string root;
+      } child_env(real, dir.path());
+      testing::ScriptedUi child_ui;
+      ProcessState s(&child_env, &child_ui);
+      int16_t slot = -100;
+      if (OpenSession(s))
+        slot = static_cast<int16_t>(
+            std::stoi(s.session_folder.substr(s.session_folder.rfind("IEUser") + 6)));
+      ssize_t unused = ::write(results[1], &slot, sizeof slot);
+      (void)unused;
+      ::_exit(0);
+    }
+    children.push_back(pid);
+  }
+  ::close(go[0]);
+  ::close(results[1]);
+  ::close(go[1]);
+  std::map<int, int> counts;
+  int16_t slot;
+  while (::read(results[0], &slot, sizeof slot) == sizeof slot) ++counts[slot];
+  ::close(results[0]);
+  for (pid_t pid : children) ::waitpid(pid, nullptr, 0);
+
+  std::map<int, int> want;
+  for (int s = 1; s <= 8; ++s) want[s] = 2;
+  EXPECT_EQ(counts, want);
+  EXPECT_EQ(ReadFileBytes(Master()), Counter(1));
+}
+
+}  // namespace
+}  // namespace brisken::config
