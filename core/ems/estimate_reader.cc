@@ -24,20 +24,21 @@ class TableSession {
     clsXBASE& reader = state_.Reader(which);
     reader.set_resolver(&resolver_);
     used_.push_back(&reader);
-    std::string tried;
+    // The reason names the first table that exists but fails, else every name tried.
+    failure_.clear();
     for (const std::string& path : paths) {
       std::string on_disk = ResolveMember(resolver_, path);
-      if (!on_disk.empty()) tried = on_disk;
       if (reader.OpenFile(on_disk.empty() ? path : on_disk)) {
         if (reader.ReadRecord(1)) return true;
         failure_ = on_disk + ": " + reader.ErrorMessage();
         return false;
       }
+      if (!on_disk.empty() && failure_.empty()) failure_ = on_disk + ": " + reader.ErrorMessage();
     }
-    if (tried.empty()) {
-      for (const std::string& path : paths) tried += (tried.empty() ? "" : " or ") + path;
+    if (failure_.empty()) {
+      for (const std::string& path : paths) failure_ += (failure_.empty() ? "" : " or ") + path;
+      failure_ += std::string(": ") + reader.ErrorMessage();
     }
-    failure_ = tried + ": " + reader.ErrorMessage();
     return false;
   }
 
@@ -75,8 +76,8 @@ std::string EstimateBaseName(const std::string& envelope_path) {
   return at == std::string::npos ? "" : envelope_path.substr(0, at);
 }
 
-bool ReadEstimateSummary(EmsState& state, const std::string& envelope_path,
-                         EstimateSummary* record, std::string* reason) {
+bool ReadEstimateSummary(EmsState& state, const std::string& envelope_path, EstimateSummary* record,
+                         std::string* reason) {
   const std::string base = EstimateBaseName(envelope_path);
   if (base.empty()) {
     if (reason) *reason = envelope_path + ": not an envelope (no \".env\" in the name)";

@@ -21,8 +21,8 @@ std::string EstimateBaseName(const std::string& envelope_path);
 // admin-1, admin-2 and vehicle tables, after proving that the ".ttl" table, and unless the system
 // letter is "A" the ".pft" table, are readable. *record is untouched on failure; *reason, when
 // given, then names the table that failed and its reader's message.
-bool ReadEstimateSummary(EmsState& state, const std::string& envelope_path,
-                         EstimateSummary* record, std::string* reason = nullptr);
+bool ReadEstimateSummary(EmsState& state, const std::string& envelope_path, EstimateSummary* record,
+                         std::string* reason = nullptr);
 
 // "LAST, FIRST", "LAST", "FIRST" or, with neither name, the company; all three trimmed.
 std::string JoinPartyName(const std::string& last, const std::string& first,
