@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -22,6 +23,7 @@ constexpr int kHeaderSize = 32;
 constexpr int kDescriptorSize = 32;
 constexpr char kDescriptorEnd = 0x0D;
 constexpr int32_t kMaxInt16 = 32767;
+constexpr int64_t kHeadBytes = 8192;
 
 int32_t Int32At(const std::string& b, size_t at) {
   return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint8_t>(b[at])) |
@@ -85,6 +87,7 @@ void clsXBASE::ReleaseTable() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   fields_.clear();
+  head_.clear();
 }
 
 bool clsXBASE::FileExist(const std::string& path) {
@@ -99,12 +102,28 @@ bool clsXBASE::CloseFile() {
 
 bool clsXBASE::OpenFile(const std::string& path) {
   ReleaseTable();
-  if (!FileExist(path)) return Fail(msg::kFileNotFound);
+  // Opening first and asking the open file answers "exists and is not empty" without a second
+  // lookup of the name; listing estimates opens many tables.
   fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd_ < 0) return Fail(msg::kOpenPrefix + SystemError(errno));
+  if (fd_ < 0) {
+    int err = errno;
+    if (err == ENOENT || err == ENOTDIR) return Fail(msg::kFileNotFound);
+    return Fail(msg::kOpenPrefix + SystemError(err));
+  }
   struct stat st;
   if (::fstat(fd_, &st) != 0) {
     std::string reason = SystemError(errno);
+    ReleaseTable();
+    return Fail(msg::kReadPrefix + reason);
+  }
+  if (!S_ISREG(st.st_mode) || st.st_size <= 0) {
+    ReleaseTable();
+    return Fail(msg::kFileNotFound);
+  }
+  // One read brings the header, the field list and usually the first records.
+  std::string reason;
+  if (!ReadAt(fd_, 0, static_cast<size_t>(std::min<int64_t>(st.st_size, kHeadBytes)), &head_,
+              &reason)) {
     ReleaseTable();
     return Fail(msg::kReadPrefix + reason);
   }
@@ -120,8 +139,7 @@ bool clsXBASE::OpenFile(const std::string& path) {
 }
 
 bool clsXBASE::ReadHeader(int64_t file_length) {
-  std::string header, reason;
-  if (!ReadAt(fd_, 0, kHeaderSize, &header, &reason)) return Fail(msg::kReadPrefix + reason);
+  const std::string& header = head_;
   if (header.size() < kHeaderSize)
     return Fail(std::string(msg::kReadPrefix) + "the table header is cut short");
   int version = static_cast<uint8_t>(header[0]) & 7;
@@ -142,8 +160,8 @@ bool clsXBASE::ReadHeader(int64_t file_length) {
 bool clsXBASE::ReadDescriptors(int64_t file_length) {
   // The descriptors usually fill the header; read it at once and fetch more only if the list runs
   // past it.
-  std::string area, reason;
-  int64_t area_start = kHeaderSize;
+  std::string area = head_, reason;
+  int64_t area_start = 0;
   int64_t pos = kHeaderSize;
   int32_t next_position = 2;
   auto ensure = [&](int64_t at, int64_t n) {
@@ -193,7 +211,9 @@ bool clsXBASE::ReadRecord(int32_t n) {
   if (n < 1 || n > record_count_) return Fail(msg::kInvalidRecordNumber);
   int64_t offset = int64_t{n - 1} * record_length_ + header_length_;
   std::string buffer, reason;
-  if (!ReadAt(fd_, offset, static_cast<size_t>(record_length_), &buffer, &reason)) {
+  if (offset + record_length_ <= static_cast<int64_t>(head_.size())) {
+    buffer = head_.substr(static_cast<size_t>(offset), static_cast<size_t>(record_length_));
+  } else if (!ReadAt(fd_, offset, static_cast<size_t>(record_length_), &buffer, &reason)) {
     return Fail(msg::kReadPrefix + reason);
   }
   // The length check lets the file be one byte short of its last record; that byte reads blank.

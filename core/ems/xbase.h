@@ -74,6 +74,7 @@ class clsXBASE {
   int32_t record_length_ = 0;
   int32_t current_record_ = 0;
   std::string record_;
+  std::string head_;  // the first bytes of the file, read once at open
   std::string error_ = "OK";
   platform::CaseInsensitiveResolver* resolver_ = nullptr;
 };
