@@ -24,6 +24,8 @@ class EstimatePickerTest : public ::testing::Test {
     std::filesystem::create_directories(dir_.Sub("windows"));
     folder_ = dir_.Sub("ems");
     std::filesystem::create_directories(folder_);
+    // Missing folders are skipped silently; blanks around a folder do not matter.
+    state_.settings.WriteSetting("EMSExportPath1", dir_.Sub("no-such-folder"));
     state_.settings.WriteSetting("EMSExportPath2", "  " + folder_ + " ");
     state_.settings.WriteSetting("MIERetrieval", dir_.Sub("mie"));
   }
