@@ -40,5 +40,6 @@ int RunInit(CommandContext& ctx);
 int RunSettings(CommandContext& ctx);
 int RunPhoto(CommandContext& ctx);
 int RunCapture(CommandContext& ctx);
+int RunEstimate(CommandContext& ctx);
 
 }  // namespace brisken::cli

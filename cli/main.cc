@@ -17,6 +17,8 @@ const Command kCommands[] = {
      "photo shrink SRC DST [--width N] | photo list [--vin V]  reduce a photo; list the photo "
      "folder"},
     {"capture", RunCapture, "capture watch [--seconds N]  arm print capture and collect documents"},
+    {"estimate", RunEstimate,
+     "estimate info|field|list|attach|locate-mie  read EMS estimates (see 'estimate')"},
 };
 
 void PrintUsage(std::ostream& out) {
