@@ -96,9 +96,9 @@ Sample Measure(const std::vector<std::string>& argv, int runs) {
   return result;
 }
 
-// The floor: in this process, from a file already read into memory, TurboJPEG decodes at 1/4
-// scale, a plain box filter averages to 640 wide and TurboJPEG encodes. No process start, no
-// file reading, no careful resampling.
+// The floor: in this process, from a file already read into memory, TurboJPEG decodes at the
+// same DCT scale, a plain box filter averages to 640 wide and TurboJPEG encodes. No process start,
+// no file reading, no careful resampling.
 Sample TurboJpegFloor(const std::string& path, int runs) {
   FILE* in = std::fopen(path.c_str(), "rb");
   if (in == nullptr) return Sample{};
@@ -114,7 +114,9 @@ Sample TurboJpegFloor(const std::string& path, int runs) {
     tjhandle dec = tjInitDecompress();
     int w = 0, h = 0, subsamp = 0, colorspace = 0;
     tjDecompressHeader3(dec, file.data(), file.size(), &w, &h, &subsamp, &colorspace);
-    const int sw = (w + 3) / 4, sh = (h + 3) / 4;
+    int denom = 8;  // the strongest DCT reduction that keeps 640 pixels, as brisken-cli picks
+    while (denom > 1 && (w + denom - 1) / denom < 640) denom /= 2;
+    const int sw = (w + denom - 1) / denom, sh = (h + denom - 1) / denom;
     std::vector<unsigned char> scaled(static_cast<size_t>(sw) * sh * 3);
     if (tjDecompress2(dec, file.data(), file.size(), scaled.data(), sw, 0, sh, TJPF_RGB, 0) != 0)
       return Sample{};
@@ -216,7 +218,7 @@ int main(int argc, char** argv) {
   }
   std::printf(
       "(median of %d runs; 'vs brisken' = tool's time / brisken's time; 'floor' is\n"
-      " TurboJPEG in-process from memory, memory not measured)\n",
+      " TurboJPEG at the same DCT scale, in-process from memory, memory not measured)\n",
       runs);
   std::string cleanup = "rm -rf '" + folder + "'";
   if (std::system(cleanup.c_str()) != 0) std::fprintf(stderr, "cannot remove %s\n", folder.c_str());
