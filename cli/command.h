@@ -39,5 +39,8 @@ bool TakeFlag(std::vector<std::string>& args, const std::string& name);
 int RunInit(CommandContext& ctx);
 int RunSettings(CommandContext& ctx);
 int RunPost(CommandContext& ctx);
+int RunPhoto(CommandContext& ctx);
+int RunCapture(CommandContext& ctx);
+int RunEstimate(CommandContext& ctx);
 
 }  // namespace brisken::cli

@@ -1,5 +1,7 @@
 #include "cli/console_ui.h"
 
+#include <sys/stat.h>
+
 #include <istream>
 #include <ostream>
 #include <string>
@@ -99,6 +101,17 @@ MsgAnswer ConsoleUi::ShowMessage(const platform::MessageBox& box) {
       default:
         break;
     }
+  }
+}
+
+std::string ConsoleUi::AskOpenFile(const std::string& title, const std::string&) {
+  for (;;) {
+    err_ << "[" << title << "] path of the file (empty line cancels): " << std::flush;
+    std::string line;
+    if (!std::getline(in_, line) || line.empty()) return "";
+    struct stat st;
+    if (::stat(line.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return line;
+    err_ << "File not found: " << line << "\n";
   }
 }
 

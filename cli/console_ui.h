@@ -25,6 +25,8 @@ class ConsoleUi : public platform::UiPort {
   bool IsWindowLoaded(const std::string& name) override { return loaded_.count(name) > 0; }
   void CloseWindow(const std::string& name) override { loaded_.erase(name); }
   void SetWaitCursor(bool) override {}
+  // Asks for a path on the terminal until an existing file is named; end of input cancels.
+  std::string AskOpenFile(const std::string& title, const std::string& filter) override;
 
  private:
   std::istream& in_;

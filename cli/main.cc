@@ -16,6 +16,12 @@ const Command kCommands[] = {
     {"post", RunPost,
      "post --server HOST[:PORT] [--secure] --page PAGE --body TEXT [--file PATH]\n"
      "                           one request through the HTTP poster; prints its reply"},
+    {"photo", RunPhoto,
+     "photo shrink SRC DST [--width N] | photo list [--vin V]  reduce a photo; list the photo "
+     "folder"},
+    {"capture", RunCapture, "capture watch [--seconds N]  arm print capture and collect documents"},
+    {"estimate", RunEstimate,
+     "estimate info|field|list|attach|locate-mie  read EMS estimates (see 'estimate')"},
 };
 
 void PrintUsage(std::ostream& out) {

@@ -101,6 +101,9 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
     if (!TrimBlanks(lines[i]).empty()) last_content = static_cast<long>(i);
   }
   if (key_line >= 0) {
+    std::string k, v;
+    // Rewriting a key with the value it holds changes nothing: spare the file.
+    if (SplitKey(lines[key_line], &k, &v) && k == key && v == value) return true;
     lines[key_line] = entry;
   } else if (section_line >= 0) {
     lines.insert(lines.begin() + last_content + 1, entry);

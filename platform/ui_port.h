@@ -33,6 +33,14 @@ class UiPort {
   // Closes and destroys the window; nothing happens when it is not loaded.
   virtual void CloseWindow(const std::string& name) = 0;
   virtual void SetWaitCursor(bool on) = 0;
+
+  // The open-file dialog: one existing file, chosen under title with filter ("Caption|*.ext|...").
+  // Returns its full path, or "" when the user cancels. A port without a dialog cancels.
+  virtual std::string AskOpenFile(const std::string& title, const std::string& filter) {
+    (void)title;
+    (void)filter;
+    return "";
+  }
 };
 
 }  // namespace brisken::platform

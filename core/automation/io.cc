@@ -2,6 +2,9 @@
 
 #include "core/config/file_helpers.h"
 #include "core/config/session.h"
+#include "core/ems/estimate_reader.h"
+#include "core/media/file_attach.h"
+#include "core/media/print_capture.h"
 #include "platform/fs.h"
 
 namespace brisken::automation {
@@ -30,10 +33,24 @@ const char* BadNumberText(ListKind list) {
   return "<bad>";
 }
 
+// A table field as the page sees it: text, an automation date, or a boolean.
+Variant ToVariant(const ems::FieldValue& value) {
+  switch (value.kind) {
+    case ems::FieldValue::Kind::kBool:
+      return Variant::Bool(value.flag);
+    case ems::FieldValue::Kind::kDate:
+      return Variant::DateOf(value.year, value.month, value.day);
+    case ems::FieldValue::Kind::kText:
+      break;
+  }
+  return Variant::Text(value.text);
+}
+
 }  // namespace
 
 IO::IO(ProcessState& state) : state_(state) {
   helper_open_ = true;  // the front end's one-second timer drives OnTimerPulse from now on
+  ems::InitEMSTables(state_.ems);
   // The process values start over with the first object only: a second object alive beside it
   // must find the process initialised and its page-set values as they are.
   if (state_.live_io_objects++ > 0) return;
@@ -53,7 +70,7 @@ IO::IO(ProcessState& state) : state_(state) {
 IO::~IO() {
   --state_.live_io_objects;
   helper_open_ = false;
-  state_.capture_on = false;
+  media::StopPrintCapture(state_);
   state_.lists.ClearList(ListKind::kPhotos);
   state_.lists.ClearList(ListKind::kPrintDocs);
   state_.lists.ClearList(ListKind::kEstimates);
@@ -209,10 +226,10 @@ std::string IO::SelectWorkfilePhotos(const std::string&, const std::string&) {
 bool IO::EnablePrintCapture() {
   state_.settings.LoadSettings();
   if (state_.pdf_printer_name.empty()) state_.pdf_printer_name = "Varlow IT";
-  return false;
+  return media::StartPrintCapture(state_);
 }
 
-bool IO::SelectFile() { return false; }
+bool IO::SelectFile() { return media::SelectFile(state_); }
 
 bool IO::SelectEstimate() {
   state_.handoff.auto_select = false;
@@ -235,19 +252,38 @@ void IO::PerformSetup() { OpenDialog(kLocalSetup); }
 bool IO::ManualSelectEMS(const Variant& env_file) {
   const std::string path = env_file.ToText();
   if (!config::FileExists(path)) return false;
-  return false;
+  ems::EstimateSummary record;
+  if (!ems::ReadEstimateSummary(state_.ems, path, &record)) return false;
+  return state_.lists.AddListEntry(record);
 }
 
-IO::BasicEstimateInfo IO::GetBasicEstimateInfo(const Variant&) {
+IO::BasicEstimateInfo IO::GetBasicEstimateInfo(const Variant& file) {
   BasicEstimateInfo info;
   info.vehicle = info.claim_no = info.policy_no = info.insured = info.owner = "<error>";
+  const std::string path = file.ToText();
+  if (path.size() < 4 || platform::ToUpperAscii(path.substr(path.size() - 4)) != ".ENV") {
+    return info;
+  }
+  ems::EstimateSummary record;
+  if (!ems::ReadEstimateSummary(state_.ems, path, &record)) return info;
+  info.vehicle = record.vehicle;
+  info.claim_no = record.claim_number;
+  info.policy_no = record.policy_number;
+  info.insured = record.insured;
+  info.owner = record.owner;
+  info.estimate_id = record.estimate_id;
+  info.supp_no = record.supplement_number;
   return info;
 }
 
-bool IO::Get_Estimate_Field(const Variant&) {
+bool IO::Get_Estimate_Field(const Variant& field_name) {
   estimate_field_ = Variant::Text("");
   if (state_.lists.Count(ListKind::kEstimates) == 0) return false;
-  return false;
+  ems::FieldValue value;
+  bool found = ems::GetEstimateFieldValue(state_.ems, state_.lists.Estimate(1).envelope_path,
+                                          field_name.ToText(), &value);
+  estimate_field_ = ToVariant(value);
+  return found;
 }
 
 // ---- Transfers --------------------------------------------------------------------------------
@@ -354,6 +390,7 @@ bool IO::CleanUp() {
 
 void IO::OnTimerPulse() {
   if (!helper_open_) return;
+  media::PollPrintCapture(state_);
   if (session_ready_ && on_publish_info) on_publish_info();
 }
 

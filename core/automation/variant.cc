@@ -63,36 +63,31 @@ void CivilFromDays(long days, int* y, int* m, int* d) {
 }  // namespace
 
 Variant Variant::Bool(bool b) {
-  Variant v;
-  v.type_ = Type::kBool;
+  Variant v(Type::kBool);
   v.bool_ = b;
   return v;
 }
 
 Variant Variant::Int(int64_t i) {
-  Variant v;
-  v.type_ = Type::kInt;
+  Variant v(Type::kInt);
   v.int_ = i;
   return v;
 }
 
 Variant Variant::Double(double d) {
-  Variant v;
-  v.type_ = Type::kDouble;
+  Variant v(Type::kDouble);
   v.double_ = d;
   return v;
 }
 
 Variant Variant::Text(std::string s) {
-  Variant v;
-  v.type_ = Type::kText;
+  Variant v(Type::kText);
   v.text_ = std::move(s);
   return v;
 }
 
 Variant Variant::Date(double days) {
-  Variant v;
-  v.type_ = Type::kDate;
+  Variant v(Type::kDate);
   v.double_ = days;
   return v;
 }

@@ -47,6 +47,8 @@ class Variant {
   bool operator==(const Variant& other) const = default;
 
  private:
+  explicit Variant(Type type) : type_(type) {}
+
   Type type_ = Type::kEmpty;
   bool bool_ = false;
   int64_t int_ = 0;

@@ -1,8 +1,33 @@
 // Process-wide state of photos, print capture and attachments.
 #pragma once
 
+#include <cstdint>
+#include <ctime>
+#include <map>
+#include <string>
+
 namespace brisken::media {
 
-struct MediaState {};
+// What a poll saw of a file it left for later, to tell a finished file from one still growing.
+struct SeenFile {
+  int64_t size = 0;
+  std::time_t mtime = 0;
+};
+
+struct MediaState {
+  // Numbers the prepared photos Img<n>.jpg; advanced for every Photos entry AddPhoto appends.
+  int16_t photo_counter = 0;
+  // Number of the next captured document <n>.pdf; advanced only when one joins PrintDocs.
+  int16_t print_doc_counter = 0;
+
+  bool folder_monitoring = false;
+  // Newest modification time already seen in the two monitored folders (index 1 and 2).
+  std::time_t folder_baseline[3] = {0, 0, 0};
+  // Set while a poll runs. The helper timer keeps ticking while a poll waits for the user; a tick
+  // that arrives then leaves the folders to the poll already under way.
+  bool polling = false;
+  // Files a poll found still being written, by full path.
+  std::map<std::string, SeenFile> unsettled;
+};
 
 }  // namespace brisken::media

@@ -56,6 +56,18 @@ TEST(IniFileTest, WriteReplacesOrAddsAndKeepsOtherLines) {
   EXPECT_EQ(ReadFileBytes(ini), "; keep me\n[S]\nA=1\n; inside\nb=20\nC=3\n\n[T]\nA=9\n[U]\nD=4\n");
 }
 
+TEST(IniFileTest, WritingTheSameValueLeavesTheFileAlone) {
+  TempDir dir;
+  std::string ini = dir.WriteFile("a.ini", "[S]\nK=v\n");
+  struct stat before{}, after{};
+  ASSERT_EQ(::stat(ini.c_str(), &before), 0);
+  ASSERT_TRUE(WritePrivateProfileString("S", "K", "v", ini));
+  ASSERT_EQ(::stat(ini.c_str(), &after), 0);
+  EXPECT_EQ(before.st_ino, after.st_ino);  // a rewrite would have renamed a new file over it
+  ASSERT_TRUE(WritePrivateProfileString("S", "K", "w", ini));
+  EXPECT_EQ(GetPrivateProfileString("S", "K", "", 255, ini), "w");
+}
+
 TEST(IniFileTest, WriteCreatesFileAndFolder) {
   TempDir dir;
   std::string ini = dir.Sub("sub/dir/new.ini");

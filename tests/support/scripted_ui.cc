@@ -21,4 +21,12 @@ void ScriptedUi::CloseWindow(const std::string& name) {
   if (loaded_.erase(name) > 0) closed.push_back(name);
 }
 
+std::string ScriptedUi::AskOpenFile(const std::string& title, const std::string&) {
+  open_file_titles.push_back(title);
+  if (open_files_.empty()) return "";
+  std::string path = open_files_.front();
+  open_files_.pop_front();
+  return path;
+}
+
 }  // namespace brisken::testing

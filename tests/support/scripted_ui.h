@@ -22,15 +22,20 @@ class ScriptedUi : public platform::UiPort {
   bool IsWindowLoaded(const std::string& name) override { return loaded_.count(name) > 0; }
   void CloseWindow(const std::string& name) override;
   void SetWaitCursor(bool on) override { wait_cursor = on; }
+  // Answers open-file dialogs from a queue; "" (cancel) when it is empty.
+  void QueueOpenFile(const std::string& path) { open_files_.push_back(path); }
+  std::string AskOpenFile(const std::string& title, const std::string& filter) override;
 
   std::vector<platform::MessageBox> boxes;
   std::vector<std::string> opened;         // every OpenWindow, in order
   std::vector<std::string> brought_front;  // every BringToFront, in order
   std::vector<std::string> closed;
   bool wait_cursor = false;
+  std::vector<std::string> open_file_titles;  // every AskOpenFile, in order
 
  private:
   std::deque<platform::MsgAnswer> answers_;
+  std::deque<std::string> open_files_;
   std::set<std::string> loaded_;
 };
 

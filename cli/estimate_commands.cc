@@ -1,0 +1,219 @@
+// estimate info | field | list | attach | locate-mie: reading EMS estimates from the command line.
+#include <nlohmann/json.hpp>
+#include <ostream>
+
+#include "cli/command.h"
+#include "core/automation/io.h"
+#include "core/config/file_helpers.h"
+#include "core/ems/estimate_files.h"
+#include "core/ems/estimate_picker.h"
+#include "core/ems/estimate_reader.h"
+#include "core/ems/mie_files.h"
+
+namespace brisken::cli {
+namespace {
+
+using nlohmann::ordered_json;
+
+constexpr char kUsage[] =
+    "usage: brisken-cli estimate info PATH.env | field PATH.env NAME | list | attach PATH.env |"
+    " locate-mie CLAIM\n";
+
+ordered_json SummaryJson(const ems::EmsState& ems, const ems::EstimateSummary& r) {
+  ordered_json j;
+  j["envelope_path"] = r.envelope_path;
+  j["estimate_id"] = r.estimate_id;
+  j["supplement_number"] = r.supplement_number;
+  j["vehicle"] = r.vehicle;
+  j["owner"] = r.owner;
+  j["insured"] = r.insured;
+  j["claim_number"] = r.claim_number;
+  j["policy_number"] = r.policy_number;
+  j["base_name"] = r.base_name;
+  j["system_letter"] = r.system_letter;
+  j["total_size"] = r.total_size;
+  ordered_json files = ordered_json::array();
+  for (const ems::EstimateFile& f : r.files) {
+    ordered_json file;
+    file["path"] = f.path;
+    file["size"] = f.size;
+    file["type"] = f.type;
+    file["table"] = f.type >= 0 && f.type < static_cast<int>(ems.file_types.size())
+                        ? ems.file_types[f.type].table_name
+                        : "";
+    files.push_back(file);
+  }
+  j["files"] = files;
+  return j;
+}
+
+void PrintSummary(std::ostream& out, const ordered_json& j) {
+  for (const auto& [key, value] : j.items()) {
+    if (key == "files") continue;
+    out << key << ": " << (value.is_string() ? value.get<std::string>() : value.dump()) << "\n";
+  }
+  for (const auto& f : j["files"]) {
+    out << "  " << f["table"].get<std::string>() << "  " << f["size"].dump() << "  "
+        << f["path"].get<std::string>() << "\n";
+  }
+}
+
+int Fail(CommandContext& ctx, const std::string& message) {
+  *ctx.err << "brisken-cli: " << message << "\n";
+  return 1;
+}
+
+int Info(CommandContext& ctx) {
+  if (ctx.args.size() != 2) return *ctx.err << kUsage, 2;
+  ems::EmsState& ems = ctx.state->ems;
+  ems::InitEMSTables(ems);
+  ems::EstimateSummary record;
+  std::string reason;
+  if (!ems::ReadEstimateSummary(ems, ctx.args[1], &record, &reason)) {
+    return Fail(ctx, "cannot read the estimate: " + reason);
+  }
+  ems::BuildEstimateFileList(ems, ctx.state->env, record);
+  ordered_json j = SummaryJson(ems, record);
+  if (ctx.json) {
+    *ctx.out << j.dump(2) << "\n";
+  } else {
+    PrintSummary(*ctx.out, j);
+  }
+  return 0;
+}
+
+int Field(CommandContext& ctx) {
+  if (ctx.args.size() != 3) return *ctx.err << kUsage, 2;
+  ems::FieldValue value;
+  if (!ems::GetEstimateFieldValue(ctx.state->ems, ctx.args[1], ctx.args[2], &value)) {
+    return Fail(ctx, "no field " + ctx.args[2] + " in the estimate " + ctx.args[1]);
+  }
+  if (ctx.json) {
+    ordered_json j;
+    j["field"] = ctx.args[2];
+    switch (value.kind) {
+      case ems::FieldValue::Kind::kBool:
+        j["type"] = "boolean";
+        j["value"] = value.flag;
+        break;
+      case ems::FieldValue::Kind::kDate:
+        j["type"] = "date";
+        j["value"] = value.ToText();
+        break;
+      case ems::FieldValue::Kind::kText:
+        j["type"] = "text";
+        j["value"] = value.text;
+        break;
+    }
+    *ctx.out << j.dump(2) << "\n";
+  } else {
+    *ctx.out << value.ToText() << "\n";
+  }
+  return 0;
+}
+
+int List(CommandContext& ctx) {
+  if (ctx.args.size() != 1) return *ctx.err << kUsage, 2;
+  ctx.state->settings.LoadSettings();
+  const auto& folders = ctx.state->settings.record().estimate_folder;
+  std::vector<ems::QuoteFile> files =
+      ems::FindAndSortQuoteFiles({folders.begin() + 1, folders.end()});
+  std::vector<ems::EstimateCandidate> rows = ems::LoadCandidateList(files);
+  platform::CaseInsensitiveResolver resolver;
+  ordered_json list = ordered_json::array();
+  for (ems::EstimateCandidate& c : rows) {
+    ems::LoadCandidateDetails(c, resolver);
+    ordered_json j;
+    j["envelope_path"] = c.envelope_path;
+    char date[32];
+    std::tm tm{};
+    localtime_r(&c.file_date, &tm);
+    std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &tm);
+    j["file_date"] = date;
+    j["system_code"] = c.system_code;
+    j["estimate_id"] = c.estimate_id;
+    j["supplement"] = c.supplement;
+    j["company"] = c.insurance_company;
+    j["claim_number"] = c.claim_number;
+    j["policy_number"] = c.policy_number;
+    j["insured"] = c.insured;
+    j["owner"] = c.owner;
+    j["claimant"] = c.claimant;
+    j["vehicle"] = c.vehicle;
+    j["vin"] = c.vin;
+    j["total_cents"] = c.total_cents ? ordered_json(*c.total_cents) : ordered_json(nullptr);
+    list.push_back(j);
+  }
+  if (ctx.json) {
+    *ctx.out << list.dump(2) << "\n";
+    return 0;
+  }
+  for (const auto& j : list) {
+    *ctx.out << j["file_date"].get<std::string>() << "  " << j["system_code"].dump() << "  "
+             << (j["supplement"].get<bool>() ? "S" : "E") << "  "
+             << j["claim_number"].get<std::string>() << "  " << j["vehicle"].get<std::string>()
+             << "  "
+             << ems::FormatAmount(j["total_cents"].is_null()
+                                      ? std::nullopt
+                                      : std::optional<int32_t>(j["total_cents"].get<int32_t>()))
+             << "  " << j["envelope_path"].get<std::string>() << "\n";
+  }
+  return 0;
+}
+
+int Attach(CommandContext& ctx) {
+  if (ctx.args.size() != 2) return *ctx.err << kUsage, 2;
+  automation::IO io(*ctx.state);
+  if (!io.ManualSelectEMS(automation::Variant::Text(ctx.args[1]))) {
+    ems::EstimateSummary unused;
+    std::string reason = config::FileExists(ctx.args[1]) ? "" : ctx.args[1] + ": File Not Found";
+    if (reason.empty()) ems::ReadEstimateSummary(ctx.state->ems, ctx.args[1], &unused, &reason);
+    return Fail(ctx, "cannot attach the estimate: " + reason);
+  }
+  const ems::EstimateSummary& r =
+      ctx.state->lists.Estimate(ctx.state->lists.Count(automation::ListKind::kEstimates));
+  ordered_json j = SummaryJson(ctx.state->ems, r);
+  j["estimates_count"] = ctx.state->lists.Count(automation::ListKind::kEstimates);
+  if (ctx.json) {
+    *ctx.out << j.dump(2) << "\n";
+  } else {
+    PrintSummary(*ctx.out, j);
+  }
+  return 0;
+}
+
+int LocateMie(CommandContext& ctx) {
+  if (ctx.args.size() != 2) return *ctx.err << kUsage, 2;
+  ctx.state->settings.LoadSettings();
+  const std::string& folder = ctx.state->settings.record().mie_retrieval;
+  std::string path;
+  bool found = ems::LocateMIEFile(folder, ctx.args[1], &path);
+  if (ctx.json) {
+    ordered_json j;
+    j["claim_number"] = ctx.args[1];
+    j["retrieval_folder"] = folder;
+    j["found"] = found;
+    j["path"] = path;
+    *ctx.out << j.dump(2) << "\n";
+  } else if (found) {
+    *ctx.out << path << "\n";
+  }
+  if (!found)
+    *ctx.err << "brisken-cli: no MIE file for claim " << ctx.args[1] << " in " << folder << "\n";
+  return found ? 0 : 1;
+}
+
+}  // namespace
+
+int RunEstimate(CommandContext& ctx) {
+  const std::string sub = ctx.args.empty() ? "" : ctx.args[0];
+  if (sub == "info") return Info(ctx);
+  if (sub == "field") return Field(ctx);
+  if (sub == "list") return List(ctx);
+  if (sub == "attach") return Attach(ctx);
+  if (sub == "locate-mie") return LocateMie(ctx);
+  *ctx.err << kUsage;
+  return 2;
+}
+
+}  // namespace brisken::cli

@@ -1,0 +1,73 @@
+#include <algorithm>
+
+#include "core/config/file_helpers.h"
+#include "core/ems/estimate_candidates.h"
+#include "core/ems/xbase.h"
+
+namespace brisken::ems {
+namespace {
+
+std::string TextOf(clsXBASE& table, const char* field) {
+  FieldValue v;
+  table.GetFieldData(field, &v);
+  return v.ToText();
+}
+
+}  // namespace
+
+int16_t SystemCodeOf(const std::string& letter) {
+  if (letter == "A" || letter == "a") return 1;
+  if (letter == "C" || letter == "c") return 2;
+  if (letter == "M" || letter == "m") return 3;
+  if (letter == "P" || letter == "p") return 4;
+  return 0;
+}
+
+void GetQuoteDirectory(const std::string& folder, std::vector<QuoteFile>* list) {
+  if (folder.empty() || !config::FolderExists(folder)) return;
+  // One directory read and one stat per ".env" file; nothing else of the folder is touched.
+  for (platform::DirEntry& e : platform::ListDirectory(folder, "*.env", false)) {
+    list->push_back({e.mtime, platform::JoinPath(folder, e.name), e.size});
+  }
+}
+
+std::vector<QuoteFile> FindAndSortQuoteFiles(const std::vector<std::string>& folders) {
+  std::vector<QuoteFile> list;
+  for (const std::string& folder : folders) GetQuoteDirectory(config::Trim(folder), &list);
+  std::sort(list.begin(), list.end(), [](const QuoteFile& a, const QuoteFile& b) {
+    return a.modified != b.modified ? a.modified < b.modified : a.path < b.path;
+  });
+  return list;
+}
+
+std::vector<EstimateCandidate> LoadCandidateList(const std::vector<QuoteFile>& sorted) {
+  std::vector<EstimateCandidate> candidates;
+  clsXBASE envelope;
+  for (auto it = sorted.rbegin();
+       it != sorted.rend() && static_cast<int>(candidates.size()) < kMaxCandidates; ++it) {
+    if (!envelope.OpenFile(it->path)) continue;
+    if (!envelope.ReadRecord(1)) {
+      envelope.CloseFile();
+      continue;
+    }
+    std::string trans_type = TextOf(envelope, "TRANS_TYPE");
+    if (trans_type != "E" && trans_type != "S") {
+      envelope.CloseFile();
+      continue;
+    }
+    EstimateCandidate c;
+    c.envelope_path = it->path;
+    c.file_date = it->modified;
+    c.file_length = it->size;
+    c.supplement = trans_type == "S";
+    c.system_code = SystemCodeOf(TextOf(envelope, "EST_SYSTEM"));
+    c.estimate_id = TextOf(envelope, "ESTFILE_ID");
+    c.status = TextOf(envelope, "STATUS");
+    c.supplement_number = TextOf(envelope, "SUPP_NO");
+    candidates.push_back(std::move(c));
+    envelope.CloseFile();
+  }
+  return candidates;
+}
+
+}  // namespace brisken::ems

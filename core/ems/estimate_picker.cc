@@ -1,0 +1,268 @@
+#include "core/ems/estimate_picker.h"
+
+#include <cstdio>
+
+#include "core/ems/ems_messages.h"
+#include "core/ems/mie_files.h"
+
+namespace brisken::ems {
+
+using platform::MsgIcon;
+
+namespace {
+
+class WaitCursor {
+ public:
+  explicit WaitCursor(platform::UiPort* ui) : ui_(ui) { ui_->SetWaitCursor(true); }
+  ~WaitCursor() { ui_->SetWaitCursor(false); }
+
+ private:
+  platform::UiPort* ui_;
+};
+
+PickerCell Text(std::string text) {
+  PickerCell c;
+  c.kind = PickerCell::Kind::kText;
+  c.text = std::move(text);
+  return c;
+}
+
+PickerCell Integer(int64_t n) {
+  PickerCell c;
+  c.kind = PickerCell::Kind::kInteger;
+  c.integer = n;
+  return c;
+}
+
+}  // namespace
+
+EstimatePicker::EstimatePicker(ProcessState& state)
+    : state_(state), selected_(kMaxCandidates + 1, false), mode_text_(msg::kModeAttach) {}
+
+void EstimatePicker::Open() {
+  {
+    WaitCursor wait(state_.ui);
+    state_.settings.LoadSettings();
+    selected_.assign(kMaxCandidates + 1, false);
+    candidates_.clear();
+    auto_row_ = -1;
+    auto_attach_pending_ = false;
+    closed_ = false;
+    state_.env->ProcessPendingEvents();
+  }
+  Refresh();
+  if (state_.handoff.auto_select) {
+    auto [row, found] =
+        AutoLocateEstimate(state_.handoff.auto_select_claim, state_.handoff.auto_select_vin);
+    if (found) {
+      auto_row_ = row;
+      auto_attach_pending_ = true;
+    }
+  }
+  mode_text_ = state_.current_policy_claim == "SELECT" ? msg::kModeSelect : msg::kModeAttach;
+}
+
+std::string EstimatePicker::attach_caption() const {
+  return mode_text_ == msg::kModeSelect ? msg::kSelectCaption : msg::kAttachCaption;
+}
+
+void EstimatePicker::Refresh() {
+  WaitCursor wait(state_.ui);
+  candidates_.clear();
+  if (on_reset) on_reset();
+  state_.env->ProcessPendingEvents();
+  const auto& folders = state_.settings.record().estimate_folder;
+  std::vector<QuoteFile> files = FindAndSortQuoteFiles({folders.begin() + 1, folders.end()});
+  resolver_ = platform::CaseInsensitiveResolver();  // the folders may have changed
+  candidates_ = LoadCandidateList(files);
+  selected_.assign(kMaxCandidates + 1, false);
+  if (on_reset) on_reset();
+}
+
+EstimateCandidate& EstimatePicker::Loaded(int row) {
+  EstimateCandidate& c = candidates_[row - 1];
+  if (!c.details_loaded) LoadCandidateDetails(c, resolver_);
+  return c;
+}
+
+const EstimateCandidate& EstimatePicker::Candidate(int row) { return Loaded(row); }
+
+PickerCell EstimatePicker::Cell(int row, int column) {
+  if (!ValidRow(row)) return {};
+  const EstimateCandidate& c = Loaded(row);
+  switch (column) {
+    case 1: {
+      PickerCell cell;
+      cell.kind = PickerCell::Kind::kCheck;
+      cell.checked = selected_[row];
+      return cell;
+    }
+    case 2: {
+      PickerCell cell;
+      cell.kind = PickerCell::Kind::kDateTime;
+      cell.time = c.file_date;
+      return cell;
+    }
+    case 3:
+      return Integer(c.system_code);
+    case 4:
+      return Text(c.insurance_company);
+    case 5:
+      return Text(c.claim_number);
+    case 6: {
+      if (!c.total_cents) return {};
+      PickerCell cell;
+      cell.kind = PickerCell::Kind::kAmount;
+      cell.amount = *c.total_cents / 100.0;
+      return cell;
+    }
+    case 7:
+      return Text(c.vehicle);
+    case 9:
+      return Integer(c.supplement ? 1 : 0);
+    case 10:
+      return Text(c.insured);
+    case 11:
+      return Text(c.owner);
+    case 12:
+      return Text(c.claimant);
+    default:
+      return {};
+  }
+}
+
+bool EstimatePicker::IsSelected(int row) const { return ValidRow(row) && selected_[row]; }
+
+void EstimatePicker::ClickCell(int row, int column) {
+  if (row < 1 || column != 1 || !ValidRow(row)) return;
+  SingleSelectEst(row);
+}
+
+void EstimatePicker::SingleSelectEst(int row) {
+  if (!ValidRow(row)) return;
+  bool was = selected_[row];
+  ClearAllEstSelections();
+  if (!was) {
+    selected_[row] = true;
+    if (on_row_changed) on_row_changed(row);
+  }
+}
+
+void EstimatePicker::ClearAllEstSelections() {
+  WaitCursor wait(state_.ui);
+  state_.env->ProcessPendingEvents();
+  for (int row = 1; row < static_cast<int>(selected_.size()); ++row) {
+    if (!selected_[row]) continue;
+    selected_[row] = false;
+    if (on_row_changed) on_row_changed(row);
+  }
+}
+
+int EstimatePicker::FindSelectedRow() const {
+  for (int row = 1; row <= RowCount(); ++row) {
+    if (selected_[row]) return row;
+  }
+  return -1;
+}
+
+std::pair<int, bool> EstimatePicker::AutoLocateEstimate(const std::string& claim_number,
+                                                        const std::string& vin) {
+  WaitCursor wait(state_.ui);
+  state_.env->ProcessPendingEvents();
+  for (int row = 1; row <= RowCount(); ++row) {
+    const EstimateCandidate& c = Loaded(row);
+    if (c.claim_number == claim_number && c.vin == vin) return {row, true};
+  }
+  return {-1, false};
+}
+
+void EstimatePicker::Attach() {
+  int row = FindSelectedRow();
+  if (row < 1) {
+    state_.ui->ShowMessage({msg::kMustSelect, msg::kNoEstimateSelected, platform::MsgButtons::kOk,
+                            MsgIcon::kInformation});
+    return;
+  }
+  AttachEstimate(row);
+}
+
+void EstimatePicker::AttachEstimate(int row) {
+  if (!ValidRow(row)) return;
+  const EstimateCandidate& c = Loaded(row);
+  std::string mie_path;
+  if (state_.enable_mie && c.system_code == 3) {
+    if (!LocateMIEFile(state_.settings.record().mie_retrieval, c.claim_number, &mie_path)) {
+      state_.ui->ShowMessage(
+          {msg::kNoMieFile, msg::kCannotAttach, platform::MsgButtons::kOk, MsgIcon::kCritical});
+      return;
+    }
+  }
+  EstimateSummary r;
+  r.envelope_path = c.envelope_path;
+  r.estimate_id = c.estimate_id;
+  r.supplement_number = c.supplement_number;
+  r.vehicle = c.vehicle;
+  r.owner = c.owner;
+  r.insured = c.insured;
+  r.claim_number = c.claim_number;
+  r.policy_number = c.policy_number;
+  r.base_name = c.envelope_path.substr(0, c.envelope_path.size() - 4);
+  r.system_letter = std::string(1, " ACMP"[c.system_code]);
+  r.mie_path = mie_path;
+  if (!state_.lists.AddListEntry(r)) return;  // a full list: nothing added, the picker stays
+  if (mode_text_ != msg::kModeSelect && state_.current_policy_claim != "$$$") {
+    state_.ui->ShowMessage(
+        {msg::kAttached, msg::kNotice, platform::MsgButtons::kOk, MsgIcon::kInformation});
+  }
+  Close();
+}
+
+void EstimatePicker::Cancel() { Close(); }
+
+void EstimatePicker::Close() {
+  closed_ = true;
+  auto_attach_pending_ = false;
+  state_.ui->CloseWindow(kPickerWindow);
+}
+
+std::optional<AutoAttachOffer> EstimatePicker::OnAutoAttachTimer() {
+  auto_attach_pending_ = false;
+  if (!ValidRow(auto_row_)) return std::nullopt;
+  const EstimateCandidate& c = Loaded(auto_row_);
+  AutoAttachOffer offer;
+  offer.row = auto_row_;
+  offer.company = c.insurance_company;
+  offer.claim_number = c.claim_number;
+  offer.estimate_date = FormatEstimateDate(c.file_date);
+  offer.amount = FormatAmount(c.total_cents);
+  offer.vehicle = c.vehicle;
+  return offer;
+}
+
+void EstimatePicker::AnswerAutoAttach(bool ok) {
+  if (ok && ValidRow(auto_row_)) AttachEstimate(auto_row_);
+}
+
+std::string FormatEstimateDate(std::time_t when) {
+  static const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  std::tm tm{};
+  localtime_r(&when, &tm);
+  int hour12 = tm.tm_hour % 12 == 0 ? 12 : tm.tm_hour % 12;
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%s %d %04d %02d:%02d %c", kMonths[tm.tm_mon], tm.tm_mday,
+                tm.tm_year + 1900, hour12, tm.tm_min, tm.tm_hour < 12 ? 'a' : 'p');
+  return buf;
+}
+
+std::string FormatAmount(std::optional<int32_t> cents) {
+  if (!cents) return "";
+  int64_t c = *cents;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "$%s%lld.%02lld", c < 0 ? "-" : "",
+                static_cast<long long>(std::llabs(c) / 100),
+                static_cast<long long>(std::llabs(c) % 100));
+  return buf;
+}
+
+}  // namespace brisken::ems

@@ -1,0 +1,107 @@
+// The estimate picker's model: everything the window "EMS Estimates" does except drawing. The view
+// shows RowCount() rows, asks Cell() for each value it paints, forwards a click on a check box to
+// ClickCell(), and its buttons to Attach(), Refresh() and Cancel(). A modal confirmation is asked
+// through OnAutoAttachTimer()/AnswerAutoAttach(); message boxes go through the UI port. Rows and
+// columns are numbered from 1.
+#pragma once
+
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/ems/estimate_candidates.h"
+#include "core/process_state.h"
+
+namespace brisken::ems {
+
+inline constexpr char kPickerWindow[] = "frmEMSSelect";
+
+// One grid cell as the view formats it.
+struct PickerCell {
+  enum class Kind { kEmpty, kCheck, kInteger, kAmount, kText, kDateTime };
+  Kind kind = Kind::kEmpty;
+  bool checked = false;  // kCheck
+  int64_t integer = 0;   // kInteger
+  double amount = 0;     // kAmount, in currency units
+  std::string text;      // kText
+  std::time_t time = 0;  // kDateTime
+};
+
+// What the confirmation "Attach This Estimate?" shows.
+struct AutoAttachOffer {
+  int row = -1;
+  std::string company;        // "For Company:"
+  std::string claim_number;   // "Claim #:"
+  std::string estimate_date;  // "Estimate Date:", e.g. "Mar 5 2004 09:41 a"
+  std::string amount;         // "Amount:", e.g. "$1234.56"; "" when the total is unknown
+  std::string vehicle;        // "Vehicle:"
+};
+
+class EstimatePicker {
+ public:
+  explicit EstimatePicker(ProcessState& state);
+
+  // Reloads the settings, lists the candidates and, for an automatic selection, looks for the
+  // page's estimate (then auto_attach_pending() is true until the timer has fired).
+  void Open();
+  // Rebuilds the candidate list; every selection is cleared.
+  void Refresh();
+
+  int RowCount() const { return static_cast<int>(candidates_.size()); }
+  // Loads the row's details the first time they are needed.
+  PickerCell Cell(int row, int column);
+  const EstimateCandidate& Candidate(int row);
+  // The rows as they stand, details loaded or not.
+  const std::vector<EstimateCandidate>& candidates() const { return candidates_; }
+  // Only a click in column 1 of a row changes anything: it toggles that row alone.
+  void ClickCell(int row, int column);
+
+  // The "Attach"/"Select" button.
+  void Attach();
+  void Cancel();
+
+  // The one-shot timer 500 ms after opening with a match: the values to confirm, or nothing.
+  std::optional<AutoAttachOffer> OnAutoAttachTimer();
+  // The confirmation's answer: "OK" attaches the offered row; otherwise the picker stays open.
+  void AnswerAutoAttach(bool ok);
+
+  // Operations the buttons and the timer use, public for the view and for tests.
+  std::pair<int, bool> AutoLocateEstimate(const std::string& claim_number, const std::string& vin);
+  void SingleSelectEst(int row);
+  void ClearAllEstSelections();
+  int FindSelectedRow() const;
+  void AttachEstimate(int row);
+  bool IsSelected(int row) const;
+
+  const std::string& mode_text() const { return mode_text_; }
+  std::string attach_caption() const;
+  bool auto_attach_pending() const { return auto_attach_pending_; }
+  bool closed() const { return closed_; }
+
+  // Lets the view repaint: one row changed, or all rows were replaced.
+  std::function<void(int row)> on_row_changed;
+  std::function<void()> on_reset;
+
+ private:
+  bool ValidRow(int row) const { return row >= 1 && row <= RowCount(); }
+  EstimateCandidate& Loaded(int row);
+  void Close();
+
+  ProcessState& state_;
+  std::vector<EstimateCandidate> candidates_;
+  std::vector<bool> selected_;  // index = row
+  platform::CaseInsensitiveResolver resolver_;
+  std::string mode_text_;
+  int auto_row_ = -1;
+  bool auto_attach_pending_ = false;
+  bool closed_ = false;
+};
+
+// "mmm d yyyy hh:mm a/p" in local time, for example "Mar 5 2004 09:41 a".
+std::string FormatEstimateDate(std::time_t when);
+// "$" and the amount with two decimals; "" when unknown.
+std::string FormatAmount(std::optional<int32_t> cents);
+
+}  // namespace brisken::ems

@@ -1,0 +1,73 @@
+#include "core/media/file_attach.h"
+
+#include <algorithm>
+#include <string>
+
+#include "core/automation/io.h"
+#include "core/config/file_helpers.h"
+#include "core/media/media_messages.h"
+#include "core/media/photo_prep.h"
+#include "core/media/print_capture.h"
+#include "platform/fs.h"
+
+namespace brisken::media {
+namespace {
+
+using automation::ListKind;
+using platform::MsgIcon;
+
+void Show(ProcessState& state, const std::string& message, const char* title, MsgIcon icon) {
+  platform::MessageBox box;
+  box.text = message;
+  box.title = title;
+  box.icon = icon;
+  state.ui->ShowMessage(box);
+}
+
+}  // namespace
+
+int64_t FileSizeLimit(int32_t max_k_per_pdf) {
+  return std::max<int64_t>(static_cast<int64_t>(max_k_per_pdf) * 1024, 3000000);
+}
+
+bool SelectFile(ProcessState& state) {
+  int attached = 0;
+  const int64_t limit = FileSizeLimit(state.max_k_per_pdf);
+  state.ui->BringToFront(automation::kHelperWindow);
+
+  const std::string path =
+      config::Trim(state.ui->AskOpenFile(text::kOpenFileTitle, text::kOpenFileFilter));
+  if (path.empty()) {
+    Show(state, std::string(text::kAttachmentError) + text::kDialogCancelled,
+         text::kAttachmentErrorTitle, MsgIcon::kCritical);
+    return true;
+  }
+  // The dialog only offers existing files, but one may vanish before we look at it.
+  const std::optional<int64_t> size = platform::FileSizeOf(path);
+  if (!size) {
+    Show(state, std::string(text::kAttachmentError) + "File not found: " + path,
+         text::kAttachmentErrorTitle, MsgIcon::kCritical);
+    return true;
+  }
+  const std::string ending =
+      platform::ToUpperAscii(path.substr(path.size() - std::min<size_t>(3, path.size())));
+  if (ending == "JPG") {
+    if (AddPhoto(state, path)) ++attached;
+  } else if (ending == "PDF") {
+    if (ConfirmPrintDoc(state, path, text::kManualAttachment, false)) ++attached;
+  } else if (*size <= limit) {
+    if (state.lists.AddListEntry(ListKind::kFiles, path, "")) ++attached;
+  } else {
+    Show(state, text::kFileTooLarge + path + ")", text::kCannotAttachFileTitle, MsgIcon::kNone);
+  }
+
+  if (attached < 1) {
+    Show(state, text::kNoFilesAttached, text::kNoFilesAttachedTitle, MsgIcon::kInformation);
+  } else {
+    Show(state, std::to_string(attached) + text::kFilesAttachedTail, text::kFilesAttachedTitle,
+         MsgIcon::kInformation);
+  }
+  return true;
+}
+
+}  // namespace brisken::media

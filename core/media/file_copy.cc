@@ -1,0 +1,96 @@
+#include "core/media/file_copy.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace brisken::media {
+namespace {
+
+std::string Describe(const std::string& what, const std::string& path) {
+  return what + " " + path + ": " + std::strerror(errno);
+}
+
+bool WriteAll(int fd, const char* data, ssize_t n) {
+  while (n > 0) {
+    ssize_t written = ::write(fd, data, static_cast<size_t>(n));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    n -= written;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CopyFileVerified(const std::string& src, const std::string& dst, std::string* error) {
+  int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    *error = Describe("Cannot open", src);
+    return false;
+  }
+  const std::string part = dst + ".part";
+  int out = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (out < 0) {
+    *error = Describe("Cannot create", part);
+    ::close(in);
+    return false;
+  }
+  bool ok = true;
+  off_t copied = 0;
+  char buffer[1 << 16];
+  for (;;) {
+    ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      *error = Describe("Cannot read", src);
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    if (!WriteAll(out, buffer, n)) {
+      *error = Describe("Cannot write", part);
+      ok = false;
+      break;
+    }
+    copied += n;
+  }
+  struct stat now;
+  if (ok && (::fstat(in, &now) != 0 || now.st_size != copied)) {
+    *error = "Cannot copy " + src + ": it changed while it was being copied";
+    ok = false;
+  }
+  ::close(in);
+  if (ok && ::fsync(out) != 0) {
+    *error = Describe("Cannot write", part);
+    ok = false;
+  }
+  if (::close(out) != 0 && ok) {
+    *error = Describe("Cannot write", part);
+    ok = false;
+  }
+  if (ok && std::rename(part.c_str(), dst.c_str()) != 0) {
+    *error = Describe("Cannot create", dst);
+    ok = false;
+  }
+  if (!ok) ::unlink(part.c_str());
+  return ok;
+}
+
+bool IsLockedByWriter(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);  // also drops our lock when we got it
+  return held;
+}
+
+}  // namespace brisken::media

@@ -1,0 +1,230 @@
+#include "core/media/photo_picker.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "core/automation/io.h"
+#include "core/config/file_helpers.h"
+#include "core/media/jpeg_shrink.h"
+#include "core/media/media_messages.h"
+#include "core/media/photo_prep.h"
+#include "core/media/photo_texts.h"
+#include "platform/fs.h"
+
+namespace brisken::media {
+
+using platform::MsgAnswer;
+using platform::MsgButtons;
+
+PhotoPicker::PhotoPicker(ProcessState& state) : state_(state), caption_(text::kPickerCaption) {}
+
+void PhotoPicker::Load() {
+  ready_ = false;
+  entries_.clear();
+  display_order_.clear();
+  row_count_ = 0;
+  sort_mode_ = kByDate;
+  for (PhotoSlot& slot : slots_) slot = PhotoSlot{};
+  if (ByVin()) {
+    path_button_visible_ = false;
+    caption_ = text::kPickerCaptionByVin + state_.handoff.vin_match + ")";
+  } else {
+    path_button_visible_ = true;
+    caption_ = text::kPickerCaption;
+  }
+  Yield();
+  LoadImageList();
+  Yield();
+  one_shot_pending_ = true;
+}
+
+void PhotoPicker::EndListing() {
+  state_.ui->SetWaitCursor(false);
+  Yield();
+}
+
+bool PhotoPicker::LoadImageList() {
+  state_.ui->SetWaitCursor(true);
+  Yield();
+  entries_.clear();
+  display_order_.clear();
+  row_count_ = 0;
+  scroll_enabled_ = false;
+  scroll_min_ = scroll_max_ = scroll_value_ = 0;
+  ClearThumbnails();
+
+  const std::string& image_directory = state_.settings.record().image_directory;
+  if (ByVin()) {
+    // The vehicle's photos are in a folder named by the VIN, or by any name ending in it.
+    const std::string& vin = state_.handoff.vin_match;
+    listing_folder_ = platform::JoinPath(image_directory, vin);
+    const std::string match = config::FirstMatch(platform::JoinPath(image_directory, "*" + vin));
+    if (!match.empty()) listing_folder_ = platform::JoinPath(image_directory, match);
+  } else {
+    listing_folder_ = image_directory;
+  }
+  if (image_directory.empty() || !config::FolderExists(listing_folder_)) {
+    EndListing();
+    return false;
+  }
+  if (listing_folder_.back() != '/') listing_folder_ += '/';
+
+  std::vector<platform::DirEntry> files = platform::ListDirectory(listing_folder_, "*.jpg", false);
+  // The order a Windows folder lists in: by name, ignoring case.
+  std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+    return platform::ToUpperAscii(a.name) < platform::ToUpperAscii(b.name);
+  });
+  for (const platform::DirEntry& file : files) {
+    if (file.size < kMinBytes) continue;
+    if (static_cast<int>(entries_.size()) >= INT16_MAX) break;
+    entries_.push_back({file.name, false, PhotoDateText(file.mtime), PhotoSortKey(file.mtime)});
+  }
+  const int count = static_cast<int>(entries_.size());
+  row_count_ = (count + 3) / 4;
+  SortImageList();
+  scroll_min_ = 1;
+  scroll_max_ = std::max(1, row_count_ - 1);
+  scroll_value_ = 1;
+  scroll_enabled_ = true;
+  ShowPage(1);
+  ready_ = true;
+  EndListing();
+  return true;
+}
+
+void PhotoPicker::SortImageList() {
+  std::vector<std::pair<std::string, int>> keyed;
+  keyed.reserve(entries_.size());
+  for (size_t i = 0; i < entries_.size(); ++i) {
+    const PhotoEntry& e = entries_[i];
+    keyed.emplace_back(platform::ToUpperAscii(sort_mode_ == kByName ? e.file_name : e.sort_key),
+                       static_cast<int>(i) + 1);
+  }
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  display_order_.clear();
+  for (const auto& k : keyed) display_order_.push_back(k.second);
+}
+
+void PhotoPicker::ClearThumbnails() {
+  for (PhotoSlot& slot : slots_) slot = PhotoSlot{};
+  status_text_.clear();
+  Yield();
+}
+
+void PhotoPicker::ShowPage(int first_row) {
+  ClearThumbnails();
+  if (row_count_ == 0) return;
+  first_row = std::clamp(first_row, 1, row_count_);
+  const int count = static_cast<int>(entries_.size());
+  int p = (first_row - 1) * 4;
+  const int first_shown = p + 1;
+  int last_shown = p;
+  for (PhotoSlot& slot : slots_) {
+    if (p >= count) {
+      Yield();
+      continue;
+    }
+    const int e = display_order_[p];
+    const PhotoEntry& entry = entries_[e - 1];
+    slot.entry = e;
+    slot.path = listing_folder_ + entry.file_name;
+    slot.tooltip = entry.date_text;
+    slot.visible = true;
+    slot.selected = entry.selected;
+    JpegSize size;
+    if (ReadJpegSize(slot.path, &size, &slot.error) && size.width > 0) {
+      // Taller than the 4:3 cell: fit the height; otherwise (4:3 included) fit the width.
+      const double ratio = static_cast<double>(size.height) / size.width;
+      if (ratio > 0.75) {
+        slot.height = kCellHeight;
+        slot.width = static_cast<int>(std::lround(kCellHeight / ratio));
+      } else {
+        slot.width = kCellWidth;
+        slot.height = static_cast<int>(std::lround(kCellWidth * ratio));
+      }
+    }
+    Yield();
+    last_shown = ++p;
+    Yield();
+  }
+  status_text_ = "Displaying: " + std::to_string(first_shown) + "-" + std::to_string(last_shown) +
+                 " of " + std::to_string(count) + " images";
+  Yield();
+}
+
+void PhotoPicker::ClickSlot(int slot) {
+  if (slot < 0 || slot >= kSlotCount || slots_[slot].entry == 0) return;
+  PhotoEntry& entry = entries_[slots_[slot].entry - 1];
+  entry.selected = !entry.selected;
+  slots_[slot].selected = entry.selected;
+}
+
+void PhotoPicker::Scroll(int value) {
+  if (!scroll_enabled_) return;
+  scroll_value_ = std::clamp(value, scroll_min_, scroll_max_);
+  scroll_enabled_ = false;
+  if (ready_) ShowPage(scroll_value_);
+  scroll_enabled_ = true;
+}
+
+void PhotoPicker::ChooseSort(int index) {
+  sort_mode_ = index == 1 ? kByName : kByDate;
+  if (!ready_) return;
+  SortImageList();
+  ready_ = false;
+  scroll_value_ = 1;
+  ShowPage(1);
+  ready_ = true;
+}
+
+void PhotoPicker::ChangePhotoFolder(const std::string& folder) {
+  config::SettingsRecord& settings = state_.settings.record();
+  if (folder == settings.image_directory) return;
+  settings.image_directory = folder;
+  state_.settings.SaveSettings();
+  ready_ = false;
+  LoadImageList();
+}
+
+void PhotoPicker::OnOneShotTimer() {
+  if (!one_shot_pending_) return;
+  one_shot_pending_ = false;
+  Yield();
+  if (!ByVin() || entries_.empty() || closed_) return;
+  platform::MessageBox box;
+  box.text = std::to_string(entries_.size()) + text::kVinPromptTail;
+  box.title = text::kAttachPhotosTitle;
+  box.buttons = MsgButtons::kYesNo;
+  if (state_.ui->ShowMessage(box) != MsgAnswer::kYes) return;
+  for (PhotoEntry& entry : entries_) entry.selected = true;
+  Attach();
+}
+
+void PhotoPicker::Attach() {
+  if (!attach_enabled_ || closed_) return;
+  attach_enabled_ = false;
+  state_.ui->SetWaitCursor(true);
+  Yield();
+  std::string failures;
+  for (const PhotoEntry& entry : entries_) {
+    if (!entry.selected) continue;
+    std::string error;
+    if (!AttachPhoto(state_, listing_folder_ + entry.file_name, &error)) {
+      failures += "\r\n" + error;
+    }
+  }
+  state_.ui->SetWaitCursor(false);
+  if (!failures.empty()) {
+    platform::MessageBox box;
+    box.text = text::kPhotosNotAttached + failures;
+    box.title = text::kAttachPhotosTitle;
+    box.icon = platform::MsgIcon::kExclamation;
+    state_.ui->ShowMessage(box);
+  }
+  closed_ = true;
+  state_.ui->CloseWindow(automation::kImagePicker);
+}
+
+}  // namespace brisken::media

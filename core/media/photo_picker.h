@@ -1,0 +1,116 @@
+// The photo picker's model: the listing of the photo folder (or of one vehicle's folder, found by
+// its VIN), its sort orders, the eight thumbnail slots of the page on show, selection, the folder
+// change and the attach action. A window shows what the slots say and forwards clicks, scrolling,
+// the sort buttons and its half-second timer; it draws the pictures itself.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "core/process_state.h"
+
+namespace brisken::media {
+
+struct PhotoEntry {
+  std::string file_name;  // inside the listing folder
+  bool selected = false;
+  std::string date_text;  // "File Date: ..." (the tooltip)
+  std::string sort_key;   // 13 characters, ascending = newest first
+};
+
+// One thumbnail slot. entry is 1-based; 0 (and visible false) for an empty slot.
+struct PhotoSlot {
+  bool visible = false;
+  int entry = 0;
+  std::string path;
+  std::string tooltip;
+  bool selected = false;  // the selection frame is shown
+  // The picture's size fitted into the cell, keeping its proportions; 0 x 0 when the file cannot
+  // be read (error then says why).
+  int width = 0;
+  int height = 0;
+  std::string error;
+};
+
+class PhotoPicker {
+ public:
+  static constexpr int kSlotCount = 8;
+  static constexpr int kCellWidth = 132;  // pixels
+  static constexpr int kCellHeight = 99;
+  static constexpr int kMinBytes = 501;  // smaller files are never listed
+  enum SortMode { kByDate = 1, kByName = 2 };
+
+  explicit PhotoPicker(ProcessState& state);
+
+  // Everything the window does when it loads: caption and buttons for the pick mode, the listing
+  // and the first page; afterwards one_shot_pending() asks for the VIN prompt in half a second.
+  void Load();
+
+  // Lists the folder (see the class comment) and shows the first page. False when the folder does
+  // not exist; the grid is empty then.
+  bool LoadImageList();
+  void SortImageList();
+  // Shows up to eight photos from grid row first_row (1-based, clamped to the rows there are).
+  void ShowPage(int first_row);
+  void ClearThumbnails();
+
+  // A click on a slot: selects or deselects the photo it shows; an empty slot does nothing.
+  void ClickSlot(int slot);
+  // The scroll bar moved to value: the page from that row.
+  void Scroll(int value);
+  // Option button index 0 ("Date ") or 1 ("Image File Name"); keeps selections, back to row 1.
+  void ChooseSort(int index);
+  // The folder picker closed with folder chosen; a different folder is saved and listed.
+  void ChangePhotoFolder(const std::string& folder);
+  // The half-second timer after loading: in VIN mode with photos found, offers to attach all.
+  void OnOneShotTimer();
+  // "Attach Photos": prepares every selected photo in listing order and closes the window. A photo
+  // that cannot be prepared is skipped and named in one message; the others are attached.
+  void Attach();
+
+  const std::string& caption() const { return caption_; }
+  bool path_button_visible() const { return path_button_visible_; }
+  const std::string& status_text() const { return status_text_; }
+  const std::string& listing_folder() const { return listing_folder_; }
+  const std::vector<PhotoEntry>& entries() const { return entries_; }
+  // Entry numbers (1-based) in display order.
+  const std::vector<int>& display_order() const { return display_order_; }
+  const std::array<PhotoSlot, kSlotCount>& slots() const { return slots_; }
+  int row_count() const { return row_count_; }
+  SortMode sort_mode() const { return sort_mode_; }
+  bool ready() const { return ready_; }
+  int scroll_min() const { return scroll_min_; }
+  int scroll_max() const { return scroll_max_; }
+  int scroll_value() const { return scroll_value_; }
+  bool scroll_enabled() const { return scroll_enabled_; }
+  bool attach_enabled() const { return attach_enabled_; }
+  bool one_shot_pending() const { return one_shot_pending_; }
+  bool closed() const { return closed_; }
+
+ private:
+  bool ByVin() const { return state_.handoff.photo_pick_mode == "2"; }
+  void Yield() { state_.env->ProcessPendingEvents(); }
+  void EndListing();
+
+  ProcessState& state_;
+  std::string caption_;
+  bool path_button_visible_ = true;
+  std::string status_text_;
+  std::string listing_folder_;
+  std::vector<PhotoEntry> entries_;
+  std::vector<int> display_order_;
+  std::array<PhotoSlot, kSlotCount> slots_;
+  int row_count_ = 0;
+  SortMode sort_mode_ = kByDate;
+  bool ready_ = false;
+  int scroll_min_ = 0;
+  int scroll_max_ = 0;
+  int scroll_value_ = 0;
+  bool scroll_enabled_ = false;
+  bool attach_enabled_ = true;
+  bool one_shot_pending_ = false;
+  bool closed_ = false;
+};
+
+}  // namespace brisken::media

@@ -1,0 +1,248 @@
+#include "core/ems/estimate_picker.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/core/ems/support/ems_set_writer.h"
+#include "tests/support/fake_env.h"
+#include "tests/support/scripted_ui.h"
+#include "tests/support/temp_dir.h"
+
+namespace brisken::ems {
+namespace {
+
+using testing::EmsSetWriter;
+using testing::EmsTable;
+
+constexpr std::time_t kBaseTime = 1100000000;
+
+class EstimatePickerTest : public ::testing::Test {
+ protected:
+  EstimatePickerTest()
+      : env_(dir_.path()), state_(&env_, &ui_, dir_.Sub("windows/ZamtLocal.ini")), picker_(state_) {
+    std::filesystem::create_directories(dir_.Sub("windows"));
+    folder_ = dir_.Sub("ems");
+    std::filesystem::create_directories(folder_);
+    // Missing folders are skipped silently; blanks around a folder do not matter.
+    state_.settings.WriteSetting("EMSExportPath1", dir_.Sub("no-such-folder"));
+    state_.settings.WriteSetting("EMSExportPath2", "  " + folder_ + " ");
+    state_.settings.WriteSetting("MIERetrieval", dir_.Sub("mie"));
+  }
+
+  EmsSetWriter Set(const std::string& base) { return EmsSetWriter(folder_, base); }
+  std::string ClaimOf(int row) { return picker_.Candidate(row).claim_number; }
+
+  testing::TempDir dir_;
+  testing::FakeEnv env_;
+  testing::ScriptedUi ui_;
+  ProcessState state_;
+  EstimatePicker picker_;
+  std::string folder_;
+};
+
+TEST_F(EstimatePickerTest, ListsTheNewest120EstimatesNewestFirst) {
+  for (int i = 0; i < 130; ++i) {
+    Set("E" + std::to_string(i))
+        .upper_case(i % 2 == 0)
+        .naming(i % 3 == 0 ? EmsSetWriter::Naming::kLettered : EmsSetWriter::Naming::kPlain)
+        .Set(EmsTable::kAdmin1, "CLM_NO", "C" + std::to_string(i))
+        .Write(kBaseTime + i * 60);
+  }
+  // The newest files are an assignment and a broken envelope: both are skipped.
+  Set("ASSIGN").Set(EmsTable::kEnvelope, "TRANS_TYPE", "A").Write(kBaseTime + 99999);
+  testing::WriteBytes(folder_ + "/BROKEN.env", "not a table", kBaseTime + 99998);
+  picker_.Open();
+
+  ASSERT_EQ(picker_.RowCount(), 120);
+  for (const EstimateCandidate& c : picker_.candidates()) EXPECT_FALSE(c.details_loaded);
+  EXPECT_EQ(ClaimOf(1), "C129");
+  EXPECT_EQ(ClaimOf(2), "C128");
+  EXPECT_EQ(ClaimOf(120), "C10");
+  EXPECT_EQ(picker_.Candidate(1).file_date, kBaseTime + 129 * 60);
+  EXPECT_EQ(picker_.Candidate(1).vin, "1FTRX18W1XKA12345");
+  EXPECT_TRUE(ui_.wait_cursor == false);
+}
+
+TEST_F(EstimatePickerTest, DetailsAreReadOnlyWhenARowIsShown) {
+  Set("E1").Write(kBaseTime);
+  Set("E2").Write(kBaseTime + 1);
+  picker_.Open();
+  ASSERT_EQ(picker_.RowCount(), 2);
+  picker_.Cell(2, 4);
+  EXPECT_FALSE(picker_.candidates()[0].details_loaded);
+  EXPECT_TRUE(picker_.candidates()[1].details_loaded);
+  // Removing the admin tables now shows when each row was read.
+  std::filesystem::remove(folder_ + "/E2.ad1");
+  std::filesystem::remove(folder_ + "/E1.ad1");
+  EXPECT_EQ(picker_.Cell(2, 5).text, "CLM-1");  // read before the removal
+  EXPECT_EQ(picker_.Cell(1, 5).text, "");       // read now: the table is gone, the row stays
+  EXPECT_EQ(picker_.Cell(1, 7).text, "2004 FORD F150");
+}
+
+TEST_F(EstimatePickerTest, CellsShowTheCandidate) {
+  Set("S1")
+      .Set(EmsTable::kEnvelope, "TRANS_TYPE", "S")
+      .Set(EmsTable::kEnvelope, "EST_SYSTEM", "m")
+      .Set(EmsTable::kAdmin1, "CUST_PR", "C")
+      .Set(EmsTable::kAdmin1, "INSD_FN", "")
+      .Set(EmsTable::kAdmin1, "OWNR_LN", "")
+      .Set(EmsTable::kAdmin1, "INSD_CO_NM", "NOT USED")
+      .Set(EmsTable::kVehicle, "V_MODEL_YR", "")
+      .Set(EmsTable::kTotals, "N_TTL_AMT", "0.125")
+      .Write(kBaseTime);
+  Set("E1").Set(EmsTable::kTotals, "N_TTL_AMT", "").Write(kBaseTime - 1);
+  picker_.Open();
+  ASSERT_EQ(picker_.RowCount(), 2);
+  EXPECT_TRUE(picker_.Cell(1, 1).kind == PickerCell::Kind::kCheck && !picker_.Cell(1, 1).checked);
+  EXPECT_EQ(picker_.Cell(1, 2).time, kBaseTime);
+  EXPECT_EQ(picker_.Cell(1, 3).integer, 3);
+  EXPECT_EQ(picker_.Cell(1, 4).text, "ACME INS");
+  EXPECT_EQ(picker_.Cell(1, 6).amount, 0.12);  // 12.5 cents, halves to even
+  EXPECT_EQ(picker_.Cell(1, 7).text, " FORD F150");
+  EXPECT_EQ(picker_.Cell(1, 8).kind, PickerCell::Kind::kEmpty);
+  EXPECT_EQ(picker_.Cell(1, 9).integer, 1);
+  EXPECT_EQ(picker_.Cell(1, 10).text, "SMITH");
+  EXPECT_EQ(picker_.Cell(1, 11).text, "JANE");
+  EXPECT_EQ(picker_.Cell(1, 12).text, "ROE, RICHARD");
+  EXPECT_EQ(picker_.Cell(2, 6).kind, PickerCell::Kind::kEmpty);  // blank total
+  EXPECT_EQ(picker_.Cell(2, 9).integer, 0);
+  EXPECT_EQ(picker_.Cell(2, 12).text, "");  // the customer is not the claimant
+  EXPECT_EQ(picker_.Cell(3, 4).kind, PickerCell::Kind::kEmpty);
+}
+
+TEST_F(EstimatePickerTest, CheckBoxSelectsOneRowAtATime) {
+  for (int i = 0; i < 3; ++i) Set("E" + std::to_string(i)).Write(kBaseTime + i);
+  picker_.Open();
+  std::vector<int> changed;
+  picker_.on_row_changed = [&](int row) { changed.push_back(row); };
+  picker_.ClickCell(2, 4);
+  EXPECT_EQ(picker_.FindSelectedRow(), -1);
+  picker_.ClickCell(2, 1);
+  EXPECT_EQ(picker_.FindSelectedRow(), 2);
+  picker_.ClickCell(3, 1);
+  EXPECT_EQ(picker_.FindSelectedRow(), 3);
+  EXPECT_FALSE(picker_.IsSelected(2));
+  picker_.ClickCell(3, 1);
+  EXPECT_EQ(picker_.FindSelectedRow(), -1);
+  EXPECT_EQ(changed, (std::vector<int>{2, 2, 3, 3}));
+  picker_.ClickCell(0, 1);
+  picker_.ClickCell(4, 1);
+  EXPECT_EQ(picker_.FindSelectedRow(), -1);
+}
+
+TEST_F(EstimatePickerTest, AttachAddsTheSelectedEstimate) {
+  std::string env = Set("E1").Set(EmsTable::kEnvelope, "EST_SYSTEM", "X").Write(kBaseTime);
+  picker_.Open();
+  EXPECT_EQ(picker_.attach_caption(), "&Attach Estimate");
+
+  picker_.Attach();
+  ASSERT_EQ(ui_.boxes.size(), 1u);
+  EXPECT_EQ(ui_.boxes[0].text, "You must select an estimate.");
+  EXPECT_EQ(ui_.boxes[0].title, "No estimate selected");
+  EXPECT_EQ(ui_.boxes[0].icon, platform::MsgIcon::kInformation);
+  EXPECT_FALSE(picker_.closed());
+
+  picker_.ClickCell(1, 1);
+  picker_.Attach();
+  ASSERT_EQ(state_.lists.Count(automation::ListKind::kEstimates), 1);
+  const EstimateSummary& r = state_.lists.Estimate(1);
+  EXPECT_EQ(r.envelope_path, env);
+  EXPECT_EQ(r.base_name, folder_ + "/E1");
+  EXPECT_EQ(r.system_letter, " ");
+  EXPECT_EQ(r.claim_number, "CLM-1");
+  EXPECT_EQ(r.estimate_id, "EST-1" + std::string(33, ' '));
+  EXPECT_EQ(r.vehicle, "2004 FORD F150");
+  EXPECT_EQ(r.mie_path, "");
+  EXPECT_TRUE(r.files.empty());
+  ASSERT_EQ(ui_.boxes.size(), 2u);
+  EXPECT_EQ(ui_.boxes[1].text, "Estimate was attached!");
+  EXPECT_EQ(ui_.boxes[1].title, "Notice");
+  EXPECT_TRUE(picker_.closed());
+}
+
+TEST_F(EstimatePickerTest, SelectModeAndDollarClaimAttachSilently) {
+  Set("E1").Write(kBaseTime);
+  for (const char* claim : {"SELECT", "$$$"}) {
+    state_.current_policy_claim = claim;
+    EstimatePicker picker(state_);
+    picker.Open();
+    EXPECT_EQ(picker.mode_text(), claim == std::string("SELECT") ? "Select" : "Attach");
+    picker.ClickCell(1, 1);
+    picker.Attach();
+    EXPECT_TRUE(picker.closed()) << claim;
+  }
+  EXPECT_TRUE(ui_.boxes.empty());
+  EXPECT_EQ(state_.lists.Count(automation::ListKind::kEstimates), 2);
+  state_.current_policy_claim = "SELECT";
+  picker_.Open();
+  EXPECT_EQ(picker_.attach_caption(), "Select Estimate");
+}
+
+TEST_F(EstimatePickerTest, MitchellEstimateNeedsItsMieFileWhenMieIsOn) {
+  Set("M1")
+      .Set(EmsTable::kEnvelope, "EST_SYSTEM", "M")
+      .Set(EmsTable::kAdmin1, "CLM_NO", "01-2345-678")
+      .Write(kBaseTime);
+  state_.enable_mie = true;
+  picker_.Open();
+  picker_.ClickCell(1, 1);
+  picker_.Attach();
+  ASSERT_EQ(ui_.boxes.size(), 1u);
+  EXPECT_EQ(ui_.boxes[0].text, "A corresponding MIE file could not be located. ");
+  EXPECT_EQ(ui_.boxes[0].title, "Cannot Attach Estimate");
+  EXPECT_EQ(ui_.boxes[0].icon, platform::MsgIcon::kCritical);
+  EXPECT_EQ(state_.lists.Count(automation::ListKind::kEstimates), 0);
+  EXPECT_FALSE(picker_.closed());
+
+  std::string mie = dir_.WriteFile("mie/2345_678.mie", "x");
+  picker_.Attach();
+  ASSERT_EQ(state_.lists.Count(automation::ListKind::kEstimates), 1);
+  EXPECT_EQ(state_.lists.Estimate(1).mie_path, mie);
+  EXPECT_EQ(state_.lists.Estimate(1).system_letter, "M");
+}
+
+TEST_F(EstimatePickerTest, AutomaticSelectionOffersTheExactMatch) {
+  Set("E1").Set(EmsTable::kVehicle, "V_VIN", "1ftrx").Write(kBaseTime);
+  Set("E2").Set(EmsTable::kVehicle, "V_VIN", "1FTRX").Write(kBaseTime - 60);
+  state_.handoff.auto_select = true;
+  state_.handoff.auto_select_claim = "CLM-1";
+  state_.handoff.auto_select_vin = "1FTRX";
+  picker_.Open();
+  ASSERT_TRUE(picker_.auto_attach_pending());
+  std::optional<AutoAttachOffer> offer = picker_.OnAutoAttachTimer();
+  ASSERT_TRUE(offer);
+  EXPECT_FALSE(picker_.auto_attach_pending());
+  EXPECT_EQ(offer->row, 2);
+  EXPECT_EQ(offer->company, "ACME INS");
+  EXPECT_EQ(offer->claim_number, "CLM-1");
+  EXPECT_EQ(offer->amount, "$1234.56");
+  EXPECT_EQ(offer->vehicle, "2004 FORD F150");
+  EXPECT_EQ(offer->estimate_date, FormatEstimateDate(kBaseTime - 60));
+  picker_.AnswerAutoAttach(false);
+  EXPECT_FALSE(picker_.closed());
+  picker_.AnswerAutoAttach(true);
+  EXPECT_TRUE(picker_.closed());
+  EXPECT_EQ(state_.lists.Estimate(1).envelope_path, folder_ + "/E2.env");
+
+  state_.handoff.auto_select_vin = "1fTRX";  // differs only in letter case: no match
+  EstimatePicker again(state_);
+  again.Open();
+  EXPECT_FALSE(again.auto_attach_pending());
+  EXPECT_FALSE(again.OnAutoAttachTimer());
+}
+
+TEST(EstimatePickerFormats, DateAndAmount) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  EXPECT_EQ(FormatEstimateDate(1078479660), "Mar 5 2004 09:41 a");
+  EXPECT_EQ(FormatEstimateDate(1078444800), "Mar 5 2004 12:00 a");
+  EXPECT_EQ(FormatEstimateDate(1078491600 + 3600), "Mar 5 2004 02:00 p");
+  EXPECT_EQ(FormatAmount(123456), "$1234.56");
+  EXPECT_EQ(FormatAmount(5), "$0.05");
+  EXPECT_EQ(FormatAmount(-150), "$-1.50");
+  EXPECT_EQ(FormatAmount(std::nullopt), "");
+}
+
+}  // namespace
+}  // namespace brisken::ems

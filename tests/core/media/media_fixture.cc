@@ -1,0 +1,36 @@
+#include "tests/core/media/media_fixture.h"
+
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <filesystem>
+
+namespace brisken::testing {
+
+MediaTest::MediaTest() {
+  std::filesystem::create_directories(dir.Sub("windows"));
+  std::filesystem::create_directories(dir.Sub("session"));
+  state.session_folder = dir.Sub("session");
+  state.initialised = true;
+  // Files written by the test are then a good hour old, long finished.
+  env.now_ = std::time(nullptr) + 3600;
+}
+
+void SetMtime(const std::string& path, std::time_t t) {
+  utimbuf times{t, t};
+  ASSERT_EQ(::utime(path.c_str(), &times), 0) << path;
+}
+
+std::time_t LocalTime(int year, int month, int day, int hour, int minute, int second) {
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  tm.tm_isdst = -1;
+  return std::mktime(&tm);
+}
+
+}  // namespace brisken::testing

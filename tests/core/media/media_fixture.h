@@ -1,0 +1,34 @@
+// A process with a session folder, a fake clock an hour ahead of the files it writes, and scripted
+// message boxes; plus small file helpers for the media tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <string>
+
+#include "core/process_state.h"
+#include "tests/support/fake_env.h"
+#include "tests/support/scripted_ui.h"
+#include "tests/support/temp_dir.h"
+
+namespace brisken::testing {
+
+// Sets the file's modification time.
+void SetMtime(const std::string& path, std::time_t t);
+// A local time as the clock would give it.
+std::time_t LocalTime(int year, int month, int day, int hour, int minute, int second);
+
+class MediaTest : public ::testing::Test {
+ protected:
+  MediaTest();
+
+  std::string Session(const std::string& name) const { return state.session_folder + "/" + name; }
+
+  TempDir dir;
+  FakeEnv env{dir.path()};
+  ScriptedUi ui;
+  ProcessState state{&env, &ui, dir.Sub("windows/ZamtLocal.ini")};
+};
+
+}  // namespace brisken::testing
