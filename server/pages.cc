@@ -13,6 +13,9 @@
 namespace dataup {
 namespace {
 
+// Bytes arrive a few KB at a time; a chunk of an upload then reaches the disk in one write.
+constexpr size_t kWriteBuffer = 64 * 1024;
+
 const std::set<std::string> kTextPages = {"beginattachmenttransaction.asp",
                                           "insertimage.asp",
                                           "insertfileattachment.asp",
@@ -133,6 +136,7 @@ class WriteFileRequest : public FileRequest {
       error_ = "Cannot store file: " + std::string(std::strerror(errno));
       return false;
     }
+    std::setvbuf(out_, nullptr, _IOFBF, kWriteBuffer);
     return true;
   }
 
@@ -220,6 +224,7 @@ class AppendRequest : public FileRequest {
       error_ = "Cannot store file: " + std::string(std::strerror(errno));
       return false;
     }
+    std::setvbuf(out_, nullptr, _IOFBF, kWriteBuffer);
     return true;
   }
 
