@@ -236,8 +236,11 @@ TEST(ServerFaults, PlannedFaultsHitTheirCallOnly) {
   EXPECT_EQ(server.Dump()["transactions"].size(), 3u);
 }
 
-TEST(ServerFaults, StallOutlastsAClientTimeout) {
-  DataupServer server({"--fault", "ReadMIE.asp:1:stall:3000"});
+TEST(ServerFaults, StallFromAFaultFileOutlastsAClientTimeout) {
+  TempDir dir;
+  std::string rules =
+      dir.WriteFile("faults", "# planned for this test\n\n  ReadMIE.asp:1:stall:3000\r\n");
+  DataupServer server({"--faults", rules});
   ASSERT_TRUE(server.running());
   httplib::Client client("127.0.0.1", server.port());
   client.set_read_timeout(0, 300000);
