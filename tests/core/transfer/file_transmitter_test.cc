@@ -113,6 +113,18 @@ TEST_F(FileTransmitterTest, AFailedThirdAppendEndsTheTransferAndKeepsTheCount) {
   EXPECT_EQ(recording_->posts.size(), 4u);  // a refusal by the server is not retried
 }
 
+TEST_F(FileTransmitterTest, ASourceThatShrinksMidTransferEndsItWithTransmitError) {
+  DataupServer server;
+  Connect(server);
+  const std::string path = dir_.WriteFile("growing.log", Pattern(100000));
+  // After the first chunk has gone, something else cuts the file short.
+  tx_->clsHTTP_Progress = [&](int16_t) { ASSERT_EQ(::truncate(path.c_str(), 40000), 0); };
+  std::string message, location;
+  EXPECT_FALSE(tx_->TransmitFile("r", {path, 100000}, &message, &location, txn_));
+  EXPECT_EQ(message, "Transmit Error:the file became shorter while it was being sent");
+  EXPECT_EQ(tx_->BytesDone, 32768);
+}
+
 TEST_F(FileTransmitterTest, ServerRefusalsAndTransportFailuresGiveTheirMessages) {
   DataupServer server(
       {"--fault", "WriteFile.asp:1:fail:No space", "--fault", "WriteFile.asp:2:nostatus"});
