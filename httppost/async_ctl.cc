@@ -35,32 +35,43 @@ std::atomic<int>& ServerLocks() {
   return count;
 }
 
-AsyncCtl::AsyncCtl() { ++LiveObjects(); }
+AsyncCtl::AsyncCtl(IUnknown* outer) : controlling_(outer != nullptr ? outer : &inner_) {
+  ++LiveObjects();
+}
 AsyncCtl::~AsyncCtl() { --LiveObjects(); }
 
-HResult AsyncCtl::QueryInterface(const Guid& iid, void** object) {
+HResult AsyncCtl::Inner::QueryInterface(const Guid& iid, void** object) {
   if (object == nullptr) return kPointer;
-  if (iid == kIidIUnknown || iid == kIidIAsyncCtl) {
-    *object = static_cast<IAsyncCtl*>(this);
+  if (iid == kIidIUnknown) {
+    *object = static_cast<IUnknown*>(this);
+  } else if (iid == kIidIAsyncCtl) {
+    *object = static_cast<IAsyncCtl*>(self_);
   } else if (iid == kIidISupportErrorInfo) {
-    *object = static_cast<ISupportErrorInfo*>(this);
+    *object = static_cast<ISupportErrorInfo*>(self_);
   } else if (iid == kIidIConnectionPointContainer) {
-    *object = static_cast<IConnectionPointContainer*>(this);
+    *object = static_cast<IConnectionPointContainer*>(self_);
   } else {
     *object = nullptr;
     return kNoInterface;
   }
-  AddRef();
+  // A reference through an interface counts where that interface's AddRef counts.
+  static_cast<IUnknown*>(*object)->AddRef();
   return kOk;
 }
 
-uint32_t AsyncCtl::AddRef() { return ++refs_; }
-
-uint32_t AsyncCtl::Release() {
-  uint32_t left = --refs_;
-  if (left == 0) delete this;
+uint32_t AsyncCtl::Inner::Release() {
+  uint32_t left = --self_->refs_;
+  if (left == 0) delete self_;
   return left;
 }
+
+HResult AsyncCtl::QueryInterface(const Guid& iid, void** object) {
+  return controlling_->QueryInterface(iid, object);
+}
+
+uint32_t AsyncCtl::AddRef() { return controlling_->AddRef(); }
+
+uint32_t AsyncCtl::Release() { return controlling_->Release(); }
 
 HResult AsyncCtl::get_Version(int16_t* value) {
   if (value == nullptr) return kPointer;

@@ -1,6 +1,10 @@
 // The AsyncCtl class: a caller fills in the server, page, body and file, performs the post, then
 // reads the error text and the reply bytes. Each instance keeps its own request and reply, so two
 // instances never see each other's reply.
+//
+// An object may be aggregated: created with a controlling outer object, its interfaces then hand
+// QueryInterface, AddRef and Release to the outer object, and the outer object holds the inner
+// (non-delegating) unknown that owns the lifetime.
 #pragma once
 
 #include <atomic>
@@ -18,8 +22,12 @@ class AsyncCtl final : public IAsyncCtl,
                        public ISupportErrorInfo,
                        public IConnectionPointContainer {
  public:
-  AsyncCtl();
+  // outer: the controlling object when aggregated, else nullptr.
+  explicit AsyncCtl(IUnknown* outer = nullptr);
   ~AsyncCtl();
+
+  // The object's own unknown: identity and lifetime, never delegated.
+  IUnknown* inner() { return &inner_; }
 
   HResult QueryInterface(const Guid& iid, void** object) override;
   uint32_t AddRef() override;
@@ -45,9 +53,22 @@ class AsyncCtl final : public IAsyncCtl,
   HResult FindConnectionPoint(const Guid& iid, void** point) override;
 
  private:
+  class Inner final : public IUnknown {
+   public:
+    explicit Inner(AsyncCtl* self) : self_(self) {}
+    HResult QueryInterface(const Guid& iid, void** object) override;
+    uint32_t AddRef() override { return ++self_->refs_; }
+    uint32_t Release() override;
+
+   private:
+    AsyncCtl* self_;
+  };
+
   void Post(bool with_file);
 
   std::atomic<uint32_t> refs_{0};
+  Inner inner_{this};
+  IUnknown* controlling_;  // the outer object, or inner_
   std::optional<std::string> server_, page_, data_, file_;
   std::optional<std::string> error_;  // absent before the first post and after CleanUp
   int16_t secure_ = 0;

@@ -32,12 +32,14 @@ class ClassFactory final : public IClassFactory {
   HResult CreateInstance(IUnknown* outer, const Guid& iid, void** object) override {
     if (object == nullptr) return kPointer;
     *object = nullptr;
-    if (outer != nullptr) return kNoAggregation;
-    auto* ctl = new (std::nothrow) AsyncCtl();
+    // An aggregating object must ask for the inner unknown: it is what it holds on to.
+    if (outer != nullptr && !(iid == kIidIUnknown)) return kNoAggregation;
+    auto* ctl = new (std::nothrow) AsyncCtl(outer);
     if (ctl == nullptr) return kOutOfMemory;
-    ctl->AddRef();
-    HResult hr = ctl->QueryInterface(iid, object);
-    ctl->Release();
+    IUnknown* inner = ctl->inner();
+    inner->AddRef();
+    HResult hr = inner->QueryInterface(iid, object);
+    inner->Release();
     return hr;
   }
   HResult LockServer(int32_t lock) override {

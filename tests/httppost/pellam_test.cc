@@ -396,3 +396,60 @@ TEST(PellamModule, FactoryAnswersOnlyItsClassAndTheModuleUnloadsWhenIdle) {
 }
 
 }  // namespace
+
+namespace {
+
+// An object that aggregates AsyncCtl and exposes its IAsyncCtl as its own.
+class Outer final : public pellam::IUnknown {
+ public:
+  pellam::HResult QueryInterface(const pellam::Guid& iid, void** object) override {
+    if (iid == pellam::kIidIUnknown) {
+      *object = this;
+      AddRef();
+      return pellam::kOk;
+    }
+    return inner->QueryInterface(iid, object);
+  }
+  uint32_t AddRef() override { return static_cast<uint32_t>(++refs); }
+  uint32_t Release() override { return static_cast<uint32_t>(--refs); }
+
+  pellam::IUnknown* inner = nullptr;
+  int refs = 1;
+};
+
+TEST(PellamModule, AnAggregatedObjectDelegatesToItsOuterObject) {
+  auto get = LoadEntry("DllGetClassObject");
+  auto can_unload = LoadEntry<pellam::DllCanUnloadNowFn>("DllCanUnloadNow");
+  pellam::IClassFactory* factory = nullptr;
+  ASSERT_EQ(
+      get(&pellam::kClsidAsyncCtl, &pellam::kIidIClassFactory, reinterpret_cast<void**>(&factory)),
+      pellam::kOk);
+  Outer outer;
+  void* out = nullptr;
+  EXPECT_EQ(factory->CreateInstance(&outer, pellam::kIidIAsyncCtl, &out), pellam::kNoAggregation);
+  ASSERT_EQ(
+      factory->CreateInstance(&outer, pellam::kIidIUnknown, reinterpret_cast<void**>(&outer.inner)),
+      pellam::kOk);
+  EXPECT_EQ(outer.refs, 1);  // the inner object does not hold its outer object
+
+  pellam::IAsyncCtl* ctl = nullptr;
+  ASSERT_EQ(outer.QueryInterface(pellam::kIidIAsyncCtl, reinterpret_cast<void**>(&ctl)),
+            pellam::kOk);
+  EXPECT_EQ(outer.refs, 2);
+  int16_t version = 0;
+  ctl->get_Version(&version);
+  EXPECT_EQ(version, 304);
+  void* identity = nullptr;
+  ASSERT_EQ(ctl->QueryInterface(pellam::kIidIUnknown, &identity), pellam::kOk);
+  EXPECT_EQ(identity, static_cast<pellam::IUnknown*>(&outer));
+  outer.Release();
+  ctl->Release();
+  EXPECT_EQ(outer.refs, 1);
+
+  EXPECT_EQ(can_unload(), pellam::kFalse);
+  outer.inner->Release();
+  EXPECT_EQ(can_unload(), pellam::kOk);
+  factory->Release();
+}
+
+}  // namespace
