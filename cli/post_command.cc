@@ -4,6 +4,7 @@
 
 #include "cli/command.h"
 #include "core/transfer/async_ctl_factory.h"
+#include "core/transfer/poster_calls.h"
 #include "core/transfer/reply_reader.h"
 
 namespace brisken::cli {
@@ -12,14 +13,6 @@ namespace {
 constexpr char kPostUsage[] =
     "usage: brisken-cli [--json] post --server HOST[:PORT] [--secure] --page PAGE --body TEXT "
     "[--file PATH]\n";
-constexpr int32_t kKeptReply = 262144;
-
-std::string ErrorText(pellam::IAsyncCtl* ctl) {
-  char buffer[600];
-  int32_t length = 0;
-  ctl->get_ErrorMessage(buffer, sizeof buffer, &length);
-  return buffer;
-}
 
 }  // namespace
 
@@ -41,25 +34,10 @@ int RunPost(CommandContext& ctx) {
              << " (register it with: pellam-regsvr PATH/libpellam.so)\n";
     return 1;
   }
-  ctl->put_ServerName(server->c_str());
-  ctl->put_PostPage(page->c_str());
-  ctl->put_Secure(secure ? 1 : 0);
-  ctl->put_PostData(body->c_str());
-  if (file) {
-    ctl->put_FileToSend(file->c_str());
-    ctl->PerformFilePost();
-  } else {
-    ctl->PerformPost();
-  }
-  const std::string error = ErrorText(ctl.get());
+  const std::string error =
+      transfer::PerformPostOn(ctl.get(), {*server, *page, secure, *body, file ? &*file : nullptr});
   int32_t length = 0;
-  ctl->get_ResultLength(&length);
-  std::string reply;
-  for (int32_t i = 0; i < std::min(length, kKeptReply); ++i) {
-    int16_t byte = 0;
-    ctl->get_ResultData(i, &byte);
-    reply += static_cast<char>(byte);
-  }
+  const std::string reply = transfer::KeptReply(ctl.get(), &length);
   ctl->CleanUp();
 
   if (ctx.json) {
@@ -76,13 +54,14 @@ int RunPost(CommandContext& ctx) {
     *ctx.out << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
   } else {
     *ctx.out << "ErrorMessage: " << error << "\n";
-    if (length > kKeptReply) {
-      *ctx.out << "(reply of " << length << " bytes; the first " << kKeptReply << " follow)\n";
+    if (length > transfer::kKeptReplyBytes) {
+      *ctx.out << "(reply of " << length << " bytes; the first " << transfer::kKeptReplyBytes
+               << " follow)\n";
     }
     *ctx.out << reply;
     if (!reply.empty() && reply.back() != '\n') *ctx.out << "\n";
   }
-  return error == "No Error" ? 0 : 1;
+  return error == transfer::kNoError ? 0 : 1;
 }
 
 }  // namespace brisken::cli

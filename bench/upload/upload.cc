@@ -27,38 +27,12 @@
 #include "core/transfer/reply_reader.h"
 #include "platform/env.h"
 #include "platform/ui_port.h"
+#include "tests/support/dataup_server.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
-
-struct Server {
-  pid_t pid = -1;
-  int port = 0;
-};
-
-Server StartServer(const std::string& data) {
-  int out[2];
-  Server s;
-  if (pipe(out) != 0) return s;
-  s.pid = fork();
-  if (s.pid == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
-    execl(DATAUP_SERVER_PATH, DATAUP_SERVER_PATH, "--listen", "127.0.0.1:0", "--data", data.c_str(),
-          static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(out[1]);
-  std::string line;
-  char c;
-  while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-  close(out[0]);
-  size_t colon = line.rfind(':');
-  if (colon != std::string::npos) s.port = std::atoi(line.c_str() + colon + 1);
-  return s;
-}
 
 // A UI port that answers nothing: the bench never shows a window.
 class NoUi : public brisken::platform::UiPort {
@@ -170,12 +144,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot register %s\n", PELLAM_LIBRARY_PATH);
     return 1;
   }
-  Server server = StartServer(root + "/data");
-  if (server.port == 0) {
-    std::fprintf(stderr, "cannot start %s\n", DATAUP_SERVER_PATH);
+  brisken::testing::DataupServer server;
+  if (!server.running()) {
+    std::fprintf(stderr, "cannot start %s\n", brisken::testing::DataupServer::Binary().c_str());
     return 1;
   }
-  const std::string name = "127.0.0.1:" + std::to_string(server.port);
+  const std::string name = server.server_name();
 
   const std::string file = root + "/upload.bin";
   WriteFileOfSize(file, size, "", "");
@@ -210,8 +184,6 @@ int main(int argc, char** argv) {
   line("agent, whole file", whole);
   line("agent, 32,768-byte chunks", chunked);
 
-  kill(server.pid, SIGTERM);
-  waitpid(server.pid, nullptr, 0);
   if (!keep) fs::remove_all(root);
   return curl.ok && whole.ok && chunked.ok ? 0 : 1;
 }

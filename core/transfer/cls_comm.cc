@@ -1,23 +1,10 @@
 #include "core/transfer/cls_comm.h"
 
+#include "core/transfer/poster_calls.h"
 #include "core/transfer/protocol.h"
 #include "platform/fs.h"
 
 namespace brisken::transfer {
-namespace {
-
-constexpr char kNoError[] = "No Error";
-// The component keeps this many reply bytes; the rest would read as zeros.
-constexpr int32_t kReplyLimit = 262144;
-
-std::string ErrorText(pellam::IAsyncCtl* ctl) {
-  char buffer[600];
-  int32_t length = 0;
-  ctl->get_ErrorMessage(buffer, sizeof buffer, &length);
-  return buffer;
-}
-
-}  // namespace
 
 bool clsComm::Post(const std::string& body, const std::string* file, int max_attempts,
                    std::string* message) {
@@ -29,17 +16,7 @@ bool clsComm::Post(const std::string& body, const std::string* file, int max_att
       if (ctl.get() == nullptr) return false;
     }
     ++attempts_;
-    ctl->put_ServerName(ServerName.c_str());
-    ctl->put_PostPage(PostPage.c_str());
-    ctl->put_Secure(Secure ? 1 : 0);
-    ctl->put_PostData(body.c_str());
-    if (file != nullptr) {
-      ctl->put_FileToSend(file->c_str());
-      ctl->PerformFilePost();
-    } else {
-      ctl->PerformPost();
-    }
-    std::string error = ErrorText(ctl.get());
+    std::string error = PerformPostOn(ctl.get(), {ServerName, PostPage, Secure, body, file});
     if (error == kNoError) return ReadReply(ctl.get(), message);
     *message = error;
     ctl->CleanUp();
@@ -49,20 +26,14 @@ bool clsComm::Post(const std::string& body, const std::string* file, int max_att
 
 bool clsComm::ReadReply(pellam::IAsyncCtl* ctl, std::string* message) {
   int32_t length = 0;
-  ctl->get_ResultLength(&length);
+  std::string reply = KeptReply(ctl, &length);
   // Reading on past what the component kept would fill the reply with zeros and pass a damaged
   // export on as if it were whole.
-  if (length > kReplyLimit) {
+  if (length > kKeptReplyBytes) {
     *message = "Reply too large: " + std::to_string(length) + " bytes, at most " +
-               std::to_string(kReplyLimit) + " can be read";
+               std::to_string(kKeptReplyBytes) + " can be read";
     ctl->CleanUp();
     return false;
-  }
-  std::string reply(static_cast<size_t>(std::max(length, 0)), '\0');
-  for (int32_t i = 0; i < length; ++i) {
-    int16_t byte = 0;
-    ctl->get_ResultData(i, &byte);
-    reply[static_cast<size_t>(i)] = static_cast<char>(byte);
   }
   Response = std::move(reply);
   ctl->CleanUp();
