@@ -66,39 +66,88 @@ std::string Value(const std::vector<Field>& f, const std::string& name) {
   return FindValue(f, name).value_or("");
 }
 
-// WriteFile.asp: a new file of the transaction, written beside its final name until it is whole.
-class WriteFileRequest : public FileRequest {
+// A request whose body carries file bytes behind its fields: the bytes are written to a file as
+// they arrive, and the end of the body is checked the same way for every such page.
+class StreamedFileRequest : public FileRequest {
  public:
-  explicit WriteFileRequest(Store* store)
-      : store_(store),
-        body_(
-            "File", [this](const std::vector<Field>& f) { return Accept(f); },
-            [this](const char* d, size_t n) { Write(d, n); }) {}
-  ~WriteFileRequest() override {
-    if (out_ != nullptr) {
-      std::fclose(out_);
-      std::remove(part_.c_str());
-    }
-  }
-
   void Feed(const char* data, size_t len) override { body_.Feed(data, len); }
 
-  std::string Finish() override {
-    if (!body_.saw_key()) {
-      return Fail(body_.too_long() ? "Request fields too long" : "Request has no File: field");
+ protected:
+  StreamedFileRequest(Store* store, const char* key)
+      : store_(store),
+        key_(key),
+        body_(
+            key, [this](const std::vector<Field>& f) { return Accept(f); },
+            [this](const char* d, size_t n) { Write(d, n); }) {}
+  ~StreamedFileRequest() override {
+    if (out_ != nullptr) std::fclose(out_);
+  }
+
+  // Sees the fields before the bytes; false (with error_ set) refuses the request.
+  virtual bool Accept(const std::vector<Field>& f) = 0;
+
+  // Opens the file the bytes go to; false with error_ set.
+  bool OpenOutput(const std::string& path, const char* mode) {
+    out_ = std::fopen(path.c_str(), mode);
+    if (out_ == nullptr) {
+      error_ = "Cannot store file: " + std::string(std::strerror(errno));
+      return false;
     }
-    if (!error_.empty()) return Fail(error_);
+    std::setvbuf(out_, nullptr, _IOFBF, kWriteBuffer);
+    return true;
+  }
+
+  // The refusal decided before any byte was stored, or "".
+  std::string EarlyRefusal() const {
+    if (!body_.saw_key()) {
+      return body_.too_long() ? "Request fields too long" : "Request has no " + key_ + ": field";
+    }
+    return error_;
+  }
+
+  // Closes the file and checks the end of the body: "" when the bytes arrived whole, with their
+  // trailer, and as many as size_field announced.
+  std::string CloseOutput(const char* size_field, long long announced) {
     bool closed = std::fclose(out_) == 0 && !write_failed_;
     out_ = nullptr;
-    std::string refusal;
-    if (!closed) {
-      refusal = "Cannot store file: " + std::string(std::strerror(errno));
-    } else if (!body_.trailer_ok()) {
-      refusal = "Request lacks its 0x04 trailer";
-    } else if (body_.data_bytes() != expected_) {
-      refusal = "FileSize: " + std::to_string(expected_) + " does not match the " +
-                std::to_string(body_.data_bytes()) + " bytes received";
+    if (!closed) return "Cannot store file: " + std::string(std::strerror(errno));
+    if (!body_.trailer_ok()) return "Request lacks its 0x04 trailer";
+    if (body_.data_bytes() != announced) {
+      return std::string(size_field) + ": " + std::to_string(announced) + " does not match the " +
+             std::to_string(body_.data_bytes()) + " bytes received";
     }
+    return "";
+  }
+
+  bool output_open() const { return out_ != nullptr; }
+
+  Store* store_;
+  StoredFile file_;
+  std::string error_;
+
+ private:
+  void Write(const char* d, size_t n) {
+    if (n > 0 && std::fwrite(d, 1, n, out_) != n) write_failed_ = true;
+  }
+
+  std::string key_;
+  UploadBody body_;
+  FILE* out_ = nullptr;
+  bool write_failed_ = false;
+};
+
+// WriteFile.asp: a new file of the transaction, written beside its final name until it is whole.
+class WriteFileRequest : public StreamedFileRequest {
+ public:
+  explicit WriteFileRequest(Store* store) : StreamedFileRequest(store, "File") {}
+  ~WriteFileRequest() override {
+    if (output_open()) std::remove(part_.c_str());
+  }
+
+  std::string Finish() override {
+    std::string refusal = EarlyRefusal();
+    if (!refusal.empty()) return Fail(refusal);
+    refusal = CloseOutput("FileSize", expected_);
     std::string final_path = store_->PathOf(file_.location);
     if (refusal.empty() && std::rename(part_.c_str(), final_path.c_str()) != 0) {
       refusal = "Cannot store file: " + std::string(std::strerror(errno));
@@ -116,7 +165,7 @@ class WriteFileRequest : public FileRequest {
   }
 
  private:
-  bool Accept(const std::vector<Field>& f) {
+  bool Accept(const std::vector<Field>& f) override {
     error_ = Require(f, {"FileName", "TransactionGUID", "FileSize"});
     if (!error_.empty()) return false;
     auto size = ParseCount(Value(f, "FileSize"));
@@ -131,60 +180,23 @@ class WriteFileRequest : public FileRequest {
     if (!error_.empty()) return false;
     file_.location = store_->NewLocation();
     part_ = store_->PathOf(file_.location) + ".part";
-    out_ = std::fopen(part_.c_str(), "wb");
-    if (out_ == nullptr) {
-      error_ = "Cannot store file: " + std::string(std::strerror(errno));
-      return false;
-    }
-    std::setvbuf(out_, nullptr, _IOFBF, kWriteBuffer);
-    return true;
+    return OpenOutput(part_, "wb");
   }
 
-  void Write(const char* d, size_t n) {
-    if (n > 0 && std::fwrite(d, 1, n, out_) != n) write_failed_ = true;
-  }
-
-  Store* store_;
-  UploadBody body_;
-  StoredFile file_;
   long long expected_ = 0;
   std::string part_;
-  std::string error_;
-  FILE* out_ = nullptr;
-  bool write_failed_ = false;
 };
 
 // AppendToFile.asp: the next chunk of a file; a refused chunk is cut off again so that the file
 // keeps exactly the bytes the client was told were stored.
-class AppendRequest : public FileRequest {
+class AppendRequest : public StreamedFileRequest {
  public:
-  explicit AppendRequest(Store* store)
-      : store_(store),
-        body_(
-            "Blob", [this](const std::vector<Field>& f) { return Accept(f); },
-            [this](const char* d, size_t n) { Write(d, n); }) {}
-  ~AppendRequest() override {
-    if (out_ != nullptr) std::fclose(out_);
-  }
-
-  void Feed(const char* data, size_t len) override { body_.Feed(data, len); }
+  explicit AppendRequest(Store* store) : StreamedFileRequest(store, "Blob") {}
 
   std::string Finish() override {
-    if (!body_.saw_key()) {
-      return Fail(body_.too_long() ? "Request fields too long" : "Request has no Blob: field");
-    }
-    if (!error_.empty()) return Fail(error_);
-    bool closed = std::fclose(out_) == 0 && !write_failed_;
-    out_ = nullptr;
-    std::string refusal;
-    if (!closed) {
-      refusal = "Cannot store file: " + std::string(std::strerror(errno));
-    } else if (!body_.trailer_ok()) {
-      refusal = "Request lacks its 0x04 trailer";
-    } else if (body_.data_bytes() != blob_size_) {
-      refusal = "BlobSize: " + std::to_string(blob_size_) + " does not match the " +
-                std::to_string(body_.data_bytes()) + " bytes received";
-    }
+    std::string refusal = EarlyRefusal();
+    if (!refusal.empty()) return Fail(refusal);
+    refusal = CloseOutput("BlobSize", blob_size_);
     if (refusal.empty()) refusal = store_->SetFileSize(file_.location, file_.size + blob_size_);
     if (!refusal.empty()) {
       if (::truncate(store_->PathOf(file_.location).c_str(), file_.size) != 0) {
@@ -196,7 +208,7 @@ class AppendRequest : public FileRequest {
   }
 
  private:
-  bool Accept(const std::vector<Field>& f) {
+  bool Accept(const std::vector<Field>& f) override {
     error_ = Require(f, {"sLocation", "TransactionGUID", "CurrSize", "BlobSize"});
     if (!error_.empty()) return false;
     auto curr = ParseCount(Value(f, "CurrSize"));
@@ -219,26 +231,10 @@ class AppendRequest : public FileRequest {
       error_ = "Stored file " + file_.location + " is missing or damaged";
       return false;
     }
-    out_ = std::fopen(path.c_str(), "ab");
-    if (out_ == nullptr) {
-      error_ = "Cannot store file: " + std::string(std::strerror(errno));
-      return false;
-    }
-    std::setvbuf(out_, nullptr, _IOFBF, kWriteBuffer);
-    return true;
+    return OpenOutput(path, "ab");
   }
 
-  void Write(const char* d, size_t n) {
-    if (n > 0 && std::fwrite(d, 1, n, out_) != n) write_failed_ = true;
-  }
-
-  Store* store_;
-  UploadBody body_;
-  StoredFile file_;
   long long blob_size_ = 0;
-  std::string error_;
-  FILE* out_ = nullptr;
-  bool write_failed_ = false;
 };
 
 }  // namespace
