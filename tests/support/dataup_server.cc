@@ -10,11 +10,29 @@
 namespace brisken::testing {
 namespace {
 
-std::vector<char*> Argv(std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  return argv;
+// Starts argv with its stdout on a pipe; returns the child's pid (-1 on failure) and sets
+// *out_fd to the pipe's reading end.
+pid_t Spawn(std::vector<std::string> args, int* out_fd) {
+  int out[2];
+  if (pipe(out) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    close(out[1]);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(out[1]);
+  if (pid < 0) {
+    close(out[0]);
+    return -1;
+  }
+  *out_fd = out[0];
+  return pid;
 }
 
 }  // namespace
@@ -24,23 +42,14 @@ std::string DataupServer::Binary() { return DATAUP_SERVER_PATH; }
 DataupServer::DataupServer(std::vector<std::string> extra_args) {
   std::vector<std::string> args = {Binary(), "--listen", "127.0.0.1:0", "--data", data_.path()};
   args.insert(args.end(), extra_args.begin(), extra_args.end());
-  int out[2];
-  if (pipe(out) != 0) return;
-  pid_ = fork();
-  if (pid_ == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
-    close(out[1]);
-    std::vector<char*> argv = Argv(args);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(out[1]);
+  int out = -1;
+  pid_ = Spawn(args, &out);
+  if (pid_ < 0) return;
   // The first line names the port the server took.
   std::string line;
   char c;
-  while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-  close(out[0]);
+  while (read(out, &c, 1) == 1 && c != '\n') line += c;
+  close(out);
   size_t colon = line.rfind(':');
   if (line.rfind("dataup-server listening", 0) == 0 && colon != std::string::npos) {
     port_ = std::atoi(line.c_str() + colon + 1);
@@ -55,26 +64,15 @@ DataupServer::~DataupServer() {
   }
 }
 
-int RunProgram(const std::vector<std::string>& argv_in, std::string* output) {
-  std::vector<std::string> args = argv_in;
-  int out[2];
-  if (pipe(out) != 0) return -1;
-  pid_t pid = fork();
+int RunProgram(const std::vector<std::string>& argv, std::string* output) {
+  int out = -1;
+  pid_t pid = Spawn(argv, &out);
   if (pid < 0) return -1;
-  if (pid == 0) {
-    dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
-    close(out[1]);
-    std::vector<char*> argv = Argv(args);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(out[1]);
   std::string text;
   char buf[4096];
   ssize_t n;
-  while ((n = read(out[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
-  close(out[0]);
+  while ((n = read(out, buf, sizeof buf)) > 0) text.append(buf, static_cast<size_t>(n));
+  close(out);
   int status = 0;
   waitpid(pid, &status, 0);
   if (output != nullptr) *output = text;
