@@ -120,6 +120,10 @@ std::string CaseInsensitiveResolver::Resolve(const std::string& path) {
   return hit == it->second.end() ? std::string() : JoinPath(folder, hit->second);
 }
 
+ScopedFd::~ScopedFd() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
 void DeletePlainFiles(const std::string& folder) {
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return;

@@ -51,6 +51,19 @@ class CaseInsensitiveResolver {
   std::map<std::string, std::map<std::string, std::string>> listed_;  // folder -> upper -> name
 };
 
+// Closes a file descriptor when it goes out of scope; -1 holds nothing.
+class ScopedFd {
+ public:
+  explicit ScopedFd(int fd = -1) : fd_(fd) {}
+  ~ScopedFd();
+  ScopedFd(const ScopedFd&) = delete;
+  ScopedFd& operator=(const ScopedFd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
 // Deletes the plain files of folder (not subfolders, never following a link out of it); errors are
 // ignored.
 void DeletePlainFiles(const std::string& folder);

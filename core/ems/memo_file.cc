@@ -9,6 +9,7 @@
 
 #include "core/ems/ems_messages.h"
 #include "core/ems/file_reads.h"
+#include "platform/fs.h"
 
 namespace brisken::ems {
 namespace {
@@ -18,15 +19,6 @@ constexpr int kDb4Version = 0x00;
 constexpr int64_t kDefaultBlockSize = 512;
 constexpr uint32_t kDb4Signature = 0x0008FFFF;
 constexpr char kEndMark = 0x1A;
-
-class FdCloser {
- public:
-  explicit FdCloser(int fd) : fd_(fd) {}
-  ~FdCloser() { ::close(fd_); }
-
- private:
-  int fd_;
-};
 
 uint32_t U32At(const std::string& b, size_t at) {
   return static_cast<uint32_t>(static_cast<uint8_t>(b[at])) |
@@ -94,7 +86,7 @@ bool ReadMemoBlock(const std::string& path, int64_t block, std::string* text,
     *message = msg::kOpenDbtPrefix + SystemError(errno);
     return false;
   }
-  FdCloser closer(fd);
+  platform::ScopedFd closer(fd);
   struct stat st;
   if (::fstat(fd, &st) != 0) return ReadFailed(message, SystemError(errno));
   std::string head, reason;

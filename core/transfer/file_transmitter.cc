@@ -29,14 +29,6 @@ std::string ReadExactly(int fd, std::string* buffer, size_t n) {
   return "";
 }
 
-// Closes the source on every way out of a chunked transfer.
-struct SourceFile {
-  int fd = -1;
-  ~SourceFile() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 }  // namespace
 
 bool FileTransmitter::TransmitFile(const std::string& remote_name, const TransmitSource& step,
@@ -79,10 +71,9 @@ bool FileTransmitter::TransmitFileInChunks(const std::string& remote_name,
     *message = kNoChunkDirectory;
     return false;
   }
-  SourceFile source;
-  source.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  platform::ScopedFd source(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st {};
-  if (source.fd < 0 || ::fstat(source.fd, &st) != 0) {
+  if (source.get() < 0 || ::fstat(source.get(), &st) != 0) {
     *message = kChunkFileError;
     return false;
   }
@@ -92,7 +83,7 @@ bool FileTransmitter::TransmitFileInChunks(const std::string& remote_name,
   std::string buffer;
 
   int64_t n = std::min(length, kChunkSize);
-  std::string error = ReadExactly(source.fd, &buffer, static_cast<size_t>(n));
+  std::string error = ReadExactly(source.get(), &buffer, static_cast<size_t>(n));
   if (!error.empty()) {
     *message = "Transmit Error:" + error;
     return false;
@@ -113,7 +104,7 @@ bool FileTransmitter::TransmitFileInChunks(const std::string& remote_name,
 
   while (sent < length) {
     n = std::min(length - sent, kChunkSize);
-    error = ReadExactly(source.fd, &buffer, static_cast<size_t>(n));
+    error = ReadExactly(source.get(), &buffer, static_cast<size_t>(n));
     if (!error.empty()) {
       *message = "Transmit Error:" + error;
       return false;
