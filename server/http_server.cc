@@ -153,7 +153,7 @@ MHD_Result ServeStatic(MHD_Connection* c, const char* method, const std::string&
   long long size = 0;
   std::string type;
   int fd = OpenStaticFile(ctx->static_dir, url, &size, &type);
-  if (fd < 0) return QueueText(c, MHD_HTTP_NOT_FOUND, "Not found: " + url + "\n");
+  if (fd < 0) return QueueText(c, MHD_HTTP_NOT_FOUND, "Not found\n");
   MHD_Response* r = MHD_create_response_from_fd(static_cast<uint64_t>(size), fd);
   MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, type.c_str());
   MHD_Result ok = MHD_queue_response(c, MHD_HTTP_OK, r);

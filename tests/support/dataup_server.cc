@@ -54,8 +54,10 @@ void DataupServer::Start(const std::vector<std::string>& extra_args) {
   while (read(out, &c, 1) == 1 && c != '\n') line += c;
   close(out);
   size_t colon = line.rfind(':');
-  if (line.rfind("dataup-server listening", 0) == 0 && colon != std::string::npos) {
+  const std::string announce = "dataup-server listening on ";
+  if (line.rfind(announce, 0) == 0 && colon != std::string::npos) {
     port_ = std::atoi(line.c_str() + colon + 1);
+    url_ = line.substr(announce.size());
   }
 }
 

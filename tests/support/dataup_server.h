@@ -29,6 +29,8 @@ class DataupServer {
 
   bool running() const { return port_ > 0; }
   int port() const { return port_; }
+  // The URL the server announced it listens on.
+  const std::string& url() const { return url_; }
   // "127.0.0.1:PORT", the form a server name takes.
   std::string server_name() const { return "127.0.0.1:" + std::to_string(port_); }
   const std::string& data_dir() const { return data_.path(); }
@@ -48,6 +50,7 @@ class DataupServer {
   TempDir data_;
   pid_t pid_ = -1;
   int port_ = 0;
+  std::string url_;
 };
 
 // Runs argv and collects its stdout; returns the exit code, or -1 when it cannot be started.
