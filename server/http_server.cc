@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -23,7 +24,8 @@ namespace {
 
 using K = Fault::Kind;
 
-constexpr size_t kMaxTextRequest = 1 << 20;
+// The text pages' bodies are a few hundred bytes; anything longer is refused, not held.
+constexpr size_t kMaxTextRequest = 64 * 1024;
 // Request line, headers and read buffer of one connection.
 constexpr size_t kConnectionMemory = 64 * 1024;
 
@@ -32,6 +34,8 @@ struct Context {
   Faults* faults;
   Resumer* resumer;
   std::string static_dir;
+  int max_connections;
+  std::atomic<int> open_connections{0};
 };
 
 // One request to a /dataup/ page, from its headers to its answer.
@@ -224,6 +228,18 @@ void Completed(void*, MHD_Connection*, void** req_cls, MHD_RequestTerminationCod
   *req_cls = nullptr;
 }
 
+// Connections over the cap are closed as soon as they are accepted: the client learns at once,
+// instead of waiting unaccepted in the listen queue until its own time-out.
+MHD_Result Admit(void* cls, const sockaddr*, socklen_t) {
+  auto* ctx = static_cast<Context*>(cls);
+  return ctx->open_connections.load() < ctx->max_connections ? MHD_YES : MHD_NO;
+}
+
+void CountConnection(void* cls, MHD_Connection*, void**, MHD_ConnectionNotificationCode code) {
+  auto* ctx = static_cast<Context*>(cls);
+  ctx->open_connections += code == MHD_CONNECTION_NOTIFY_STARTED ? 1 : -1;
+}
+
 bool ReadWhole(const std::string& path, std::string* bytes) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;
@@ -271,14 +287,17 @@ int Serve(const ServeOptions& options, Store* store, Faults* faults) {
 
   Pages pages(store);
   Resumer resumer;
-  Context ctx{&pages, faults, &resumer, options.static_dir};
+  Context ctx{&pages, faults, &resumer, options.static_dir, options.max_connections};
   std::vector<MHD_OptionItem> items = {
       {MHD_OPTION_LISTEN_SOCKET, listener.fd, nullptr},
       {MHD_OPTION_THREAD_POOL_SIZE, options.threads, nullptr},
-      {MHD_OPTION_CONNECTION_LIMIT, options.max_connections, nullptr},
+      // The library shares its own limit out between the event loops and, at it, stops
+      // accepting; Admit() keeps the real cap, well below.
+      {MHD_OPTION_CONNECTION_LIMIT, 2 * options.max_connections + 64, nullptr},
       {MHD_OPTION_CONNECTION_TIMEOUT, options.idle_timeout_s, nullptr},
       {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(kConnectionMemory), nullptr},
       {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&Completed), nullptr},
+      {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&CountConnection), &ctx},
   };
   if (tls) {
     items.push_back({MHD_OPTION_HTTPS_MEM_KEY, 0, key.data()});
@@ -287,7 +306,7 @@ int Serve(const ServeOptions& options, Store* store, Faults* faults) {
   items.push_back({MHD_OPTION_END, 0, nullptr});
   unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
   if (tls) flags |= MHD_USE_TLS;
-  MHD_Daemon* daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &Handle, &ctx, MHD_OPTION_ARRAY,
+  MHD_Daemon* daemon = MHD_start_daemon(flags, 0, &Admit, &ctx, &Handle, &ctx, MHD_OPTION_ARRAY,
                                         items.data(), MHD_OPTION_END);
   if (daemon == nullptr) {
     std::fprintf(stderr, "dataup-server: cannot start serving on %s:%d%s\n", listener.host.c_str(),

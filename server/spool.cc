@@ -1,6 +1,7 @@
 #include "server/spool.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,6 +41,12 @@ bool Spool::Append(const char* data, size_t len) {
   }
   if (fd_ < 0) {
     fd_ = ::open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+      // A file system without nameless files: a named one, unlinked at once.
+      std::string name = folder_ + "/.spool-XXXXXX";
+      fd_ = ::mkostemp(name.data(), O_CLOEXEC);
+      if (fd_ >= 0) ::unlink(name.c_str());
+    }
     if (fd_ < 0) {
       error_ = "Cannot hold the request: " + std::string(std::strerror(errno));
       return false;

@@ -10,10 +10,12 @@
 
 #include "server/fields.h"
 #include "tests/support/dataup_server.h"
+#include "tests/support/raw_http.h"
 
 namespace {
 
 using brisken::testing::DataupServer;
+using brisken::testing::RawConnection;
 using brisken::testing::ReadFileBytes;
 using brisken::testing::TempDir;
 using dataup::FindValue;
@@ -234,6 +236,30 @@ TEST(ServerListen, AnEmptyHostMeansLoopbackAndTheUrlNamesIt) {
   DataupServer server({"--listen", ":0"});
   ASSERT_TRUE(server.running());
   EXPECT_EQ(server.url(), "http://127.0.0.1:" + std::to_string(server.port()));
+}
+
+TEST(ServerLimits, ConnectionsBeyondTheCapAreClosedAtOnce) {
+  // One event loop, so that the cap is not shared out between loops; no idle time-out to help.
+  DataupServer server({"--max-connections", "3", "--threads", "1", "--timeout", "600"});
+  ASSERT_TRUE(server.running());
+  std::vector<std::unique_ptr<RawConnection>> held;
+  for (int i = 0; i < 3; ++i) {
+    held.push_back(std::make_unique<RawConnection>(server.port()));
+    int status = 0;
+    std::string reply;
+    ASSERT_TRUE(held.back()->SendPost("/dataup/ReadMIE.asp", "GUID:x\t"));
+    ASSERT_TRUE(held.back()->ReadReply(&status, &reply)) << "connection " << i;
+  }
+  RawConnection refused(server.port());
+  EXPECT_TRUE(refused.WaitClosed()) << "the connection over the cap was not closed";
+  held.pop_back();
+  // The freed place is taken again once the server has seen the close.
+  std::string reply;
+  for (int i = 0; i < 3000 && reply.empty(); ++i) {
+    reply = brisken::testing::PostOnce(server.port(), "/dataup/ReadMIE.asp", "GUID:x\t");
+    if (reply.empty()) usleep(10000);
+  }
+  EXPECT_NE(reply, "");
 }
 
 TEST(ServerStatic, ServesPlainFilesOfItsFolderOnly) {
