@@ -27,6 +27,12 @@ std::string Sha256::Hex() {
   return hex;
 }
 
+std::string Sha256Of(const std::string& bytes) {
+  Sha256 sha;
+  sha.Update(bytes.data(), bytes.size());
+  return sha.Hex();
+}
+
 std::string FileRangeSha256(const std::string& path, long long offset, long long len) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return "";

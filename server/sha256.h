@@ -23,6 +23,7 @@ class Sha256 {
   evp_md_ctx_st* ctx_;
 };
 
+std::string Sha256Of(const std::string& bytes);
 // Hex SHA-256 of a whole file; "" when it cannot be read.
 std::string FileSha256(const std::string& path);
 // Hex SHA-256 of len bytes of a file from offset; "" when it cannot be read or is shorter.

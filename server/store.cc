@@ -105,6 +105,13 @@ std::string Store::Exec(const std::string& sql) {
   return "";
 }
 
+std::string Store::EndTransaction(bool ok) {
+  if (ok) return Exec("COMMIT");
+  std::string err = DbError(db_);
+  Exec("ROLLBACK");
+  return err;
+}
+
 std::string Store::BeginTransaction(std::string* guid) {
   std::lock_guard<std::mutex> lock(mu_);
   *guid = NewGuid();
@@ -183,12 +190,7 @@ std::string Store::InsertItem(const std::string& kind, const std::string& transa
     f.BindText(3, fields[i].first).BindText(4, fields[i].second);
     ok = f.Step() == SQLITE_DONE;
   }
-  if (!ok) {
-    err = DbError(db_);
-    Exec("ROLLBACK");
-    return err;
-  }
-  return Exec("COMMIT");
+  return EndTransaction(ok);
 }
 
 std::string Store::SeedAssignment(const std::string& guid, const Assignment& a,
@@ -214,12 +216,7 @@ std::string Store::SeedAssignment(const std::string& guid, const Assignment& a,
     p.BindText(1, guid).BindText(2, part).Bind(3, data);
     ok = p.Step() == SQLITE_DONE;
   }
-  if (!ok) {
-    err = DbError(db_);
-    Exec("ROLLBACK");
-    return err;
-  }
-  return Exec("COMMIT");
+  return EndTransaction(ok);
 }
 
 std::string Store::SeedMie(const std::string& guid, const std::string& bytes) {

@@ -95,6 +95,9 @@ class Store {
  private:
   Store(sqlite3* db, std::string data_dir) : db_(db), data_dir_(std::move(data_dir)) {}
   std::string Exec(const std::string& sql);
+  // Ends the SQL transaction begun with Exec("BEGIN"): commits when ok, else rolls back and
+  // returns the database's error.
+  std::string EndTransaction(bool ok);
   // The recorded size and the SHA-256 of the last recorded range, -1 size when unknown.
   std::string LastRange(const std::string& location, long long* offset, long long* size,
                         std::string* sha256);

@@ -65,12 +65,7 @@ std::string Store::RecordFile(const StoredFile& file, const std::string& sha256)
     c.BindText(1, file.location).Bind(2, file.size).BindText(3, sha256);
     ok = c.Step() == SQLITE_DONE;
   }
-  if (!ok) {
-    err = DbError(db_);
-    Exec("ROLLBACK");
-    return err;
-  }
-  return Exec("COMMIT");
+  return EndTransaction(ok);
 }
 
 std::string Store::LastRange(const std::string& location, long long* offset, long long* size,
@@ -115,12 +110,7 @@ std::string Store::RecordAppend(const std::string& location, long long curr_size
     c.BindText(1, location).Bind(2, curr_size).Bind(3, len).BindText(4, sha256);
     ok = c.Step() == SQLITE_DONE;
   }
-  if (!ok) {
-    err = DbError(db_);
-    Exec("ROLLBACK");
-    return err;
-  }
-  return Exec("COMMIT");
+  return EndTransaction(ok);
 }
 
 std::string Store::Append(const std::string& location, const std::string& transaction_guid,

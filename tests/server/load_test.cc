@@ -21,6 +21,7 @@
 
 #include "server/sha256.h"
 #include "tests/support/dataup_server.h"
+#include "tests/support/pattern_bytes.h"
 #include "tests/support/raw_http.h"
 
 extern char** environ;
@@ -28,24 +29,13 @@ extern char** environ;
 namespace {
 
 using brisken::testing::DataupServer;
+using brisken::testing::PatternBytes;
 using brisken::testing::RawConnection;
 using brisken::testing::TempDir;
 
 int FromEnv(const char* name, int fallback) {
   const char* v = std::getenv(name);
   return v != nullptr && std::atoi(v) > 0 ? std::atoi(v) : fallback;
-}
-
-std::string Bytes(size_t n, int seed) {
-  std::string s(n, '\0');
-  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 131 + seed * 17) % 251);
-  return s;
-}
-
-std::string Sha(const std::string& bytes) {
-  dataup::Sha256 sha;
-  sha.Update(bytes.data(), bytes.size());
-  return sha.Hex();
 }
 
 // An upload_agent run in the background; Finish() waits for it.
@@ -121,7 +111,7 @@ TEST(ServerLoad, IdleAndTricklingConnectionsDoNotHoldUpAFreshUpload) {
   });
 
   TempDir dir;
-  const std::string bytes = Bytes(200000, 7);
+  const std::string bytes = PatternBytes(200000, 7);
   auto start = std::chrono::steady_clock::now();
   AgentRun fresh(server.server_name(), dir.WriteFile("photo.jpg", bytes));
   std::string output;
@@ -134,7 +124,7 @@ TEST(ServerLoad, IdleAndTricklingConnectionsDoNotHoldUpAFreshUpload) {
               bytes.size(), idle_count, trickle_count, seconds);
   std::string location =
       output.substr(output.find(' ') + 1, output.find('\n') - output.find(' ') - 1);
-  EXPECT_EQ(FilesOf(server.Dump())[location]["sha256"], Sha(bytes));
+  EXPECT_EQ(FilesOf(server.Dump())[location]["sha256"], dataup::Sha256Of(bytes));
 
   // The idle connections are still served, and the tricklers were never answered.
   for (size_t i = 0; i < idle.size(); i += 50) {
@@ -154,7 +144,7 @@ TEST(ServerLoad, ManyAgentsUploadingAtOnceAllCommitWholeFiles) {
   std::vector<std::string> contents;
   std::vector<std::unique_ptr<AgentRun>> runs;
   for (int i = 0; i < agents; ++i) {
-    contents.push_back(Bytes(1000 + static_cast<size_t>(i) * 1500, i));
+    contents.push_back(PatternBytes(1000 + static_cast<size_t>(i) * 1500, i));
     runs.push_back(std::make_unique<AgentRun>(
         server.server_name(), dir.WriteFile("p" + std::to_string(i) + ".jpg", contents.back())));
   }
@@ -164,7 +154,7 @@ TEST(ServerLoad, ManyAgentsUploadingAtOnceAllCommitWholeFiles) {
     ASSERT_TRUE(runs[i]->Finish(&output)) << "agent " << i;
     std::string location =
         output.substr(output.find(' ') + 1, output.find('\n') - output.find(' ') - 1);
-    expected[location] = Sha(contents[i]);
+    expected[location] = dataup::Sha256Of(contents[i]);
   }
   nlohmann::json dump = server.Dump();
   ASSERT_EQ(dump["transactions"].size(), static_cast<size_t>(agents));

@@ -14,27 +14,17 @@
 #include "server/fields.h"
 #include "server/sha256.h"
 #include "tests/support/dataup_server.h"
+#include "tests/support/pattern_bytes.h"
 #include "tests/support/raw_http.h"
 
 namespace {
 
 using brisken::testing::DataupServer;
+using brisken::testing::PatternBytes;
 using brisken::testing::PostOnce;
 using brisken::testing::RawConnection;
 using dataup::FindValue;
 using dataup::SplitFields;
-
-std::string Bytes(size_t n, int seed) {
-  std::string s(n, '\0');
-  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 31 + seed * 7) % 256);
-  return s;
-}
-
-std::string Sha(const std::string& bytes) {
-  dataup::Sha256 sha;
-  sha.Update(bytes.data(), bytes.size());
-  return sha.Hex();
-}
 
 std::string StatusOf(const std::string& reply) {
   return FindValue(SplitFields(reply), "Status").value_or("<none>");
@@ -119,7 +109,7 @@ class StoreSafetyTest : public ::testing::Test {
 TEST_F(StoreSafetyTest, ABodyThatDoesNotArriveWholeIsNeverActedOn) {
   Start({"--timeout", "2"});
   std::string txn = Begin();
-  std::string loc = Write(txn, Bytes(100, 1));
+  std::string loc = Write(txn, PatternBytes(100, 1));
   std::string estimate =
       "GUID:{E}\tFileSize:100\tAssignmentGUID:A\tTransactionGUID:" + txn +
       "\tWorkerGUID:W\tWorkerTypeID:1\tPreparseVehicle:\tPreparseClaimNumber:\tPreparseInsured:\t"
@@ -134,13 +124,14 @@ TEST_F(StoreSafetyTest, ABodyThatDoesNotArriveWholeIsNeverActedOn) {
     bool wait_for_timeout;
   };
   const Case cases[] = {
-      {"new file, connection closed", "WriteFile.asp", WriteBody(txn, Bytes(5000, 2)), -1, 3000,
-       false},
-      {"new file, client silent", "WriteFile.asp", WriteBody(txn, Bytes(5000, 2)), -1, 3000, true},
-      {"append, connection closed", "AppendToFile.asp", AppendBody(loc, txn, 100, Bytes(900, 3)),
-       -1, 500, false},
-      {"append, client silent", "AppendToFile.asp", AppendBody(loc, txn, 100, Bytes(900, 3)), -1,
-       500, true},
+      {"new file, connection closed", "WriteFile.asp", WriteBody(txn, PatternBytes(5000, 2)), -1,
+       3000, false},
+      {"new file, client silent", "WriteFile.asp", WriteBody(txn, PatternBytes(5000, 2)), -1, 3000,
+       true},
+      {"append, connection closed", "AppendToFile.asp",
+       AppendBody(loc, txn, 100, PatternBytes(900, 3)), -1, 500, false},
+      {"append, client silent", "AppendToFile.asp", AppendBody(loc, txn, 100, PatternBytes(900, 3)),
+       -1, 500, true},
       {"estimate whose last file field is missing", "InsertEMSEstimate.asp", estimate, -1,
        estimate.size() - 40, false},
       {"transaction begun, body short", "BeginAttachmentTransaction.asp", "Code:BEGINTRANS\t", 100,
@@ -168,12 +159,12 @@ TEST_F(StoreSafetyTest, ABodyThatDoesNotArriveWholeIsNeverActedOn) {
   EXPECT_EQ(StoredNames(), std::vector<std::string>{loc});
   EXPECT_EQ(Check(), 0);
   // The file takes the append that was cut short, now sent whole.
-  EXPECT_EQ(StatusOf(Append(loc, txn, 100, Bytes(900, 3))), "SUCCESS");
+  EXPECT_EQ(StatusOf(Append(loc, txn, 100, PatternBytes(900, 3))), "SUCCESS");
 }
 
 TEST_F(StoreSafetyTest, AStalledAppendAndItsRetryLeaveTheFileWhole) {
   Start();
-  const std::string first = Bytes(32768, 1), chunk = Bytes(20000, 2);
+  const std::string first = PatternBytes(32768, 1), chunk = PatternBytes(20000, 2);
   // The stalled append either breaks off, or wakes up after its retry succeeded (its reply lost).
   for (bool stalled_one_finishes : {false, true}) {
     std::string txn = Begin();
@@ -205,7 +196,7 @@ TEST_F(StoreSafetyTest, AStalledAppendAndItsRetryLeaveTheFileWhole) {
     nlohmann::json f = FileRecord(loc);
     EXPECT_EQ(f["size"], 52768);
     EXPECT_EQ(f["size_on_disk"], 52768);
-    EXPECT_EQ(f["sha256"], Sha(first + chunk));
+    EXPECT_EQ(f["sha256"], dataup::Sha256Of(first + chunk));
   }
   EXPECT_EQ(Check(), 0);
 }
@@ -213,12 +204,12 @@ TEST_F(StoreSafetyTest, AStalledAppendAndItsRetryLeaveTheFileWhole) {
 TEST_F(StoreSafetyTest, ConcurrentAppendsAtOneSizeStoreExactlyOne) {
   Start();
   std::string txn = Begin();
-  std::string loc = Write(txn, Bytes(100, 0));
+  std::string loc = Write(txn, PatternBytes(100, 0));
   // All three bodies are in the server but their last byte; then the last bytes go together.
   std::vector<std::unique_ptr<RawConnection>> conns;
   std::vector<std::string> bodies;
   for (int i = 0; i < 3; ++i) {
-    bodies.push_back(AppendBody(loc, txn, 100, Bytes(1000, i + 1)));
+    bodies.push_back(AppendBody(loc, txn, 100, PatternBytes(1000, i + 1)));
     conns.push_back(std::make_unique<RawConnection>(server_->port()));
     ASSERT_TRUE(
         conns[i]->SendHead("/dataup/AppendToFile.asp", static_cast<long long>(bodies[i].size())));
@@ -242,7 +233,7 @@ TEST_F(StoreSafetyTest, ConcurrentAppendsAtOneSizeStoreExactlyOne) {
   nlohmann::json f = FileRecord(loc);
   EXPECT_EQ(f["size"], 1100);
   EXPECT_EQ(f["size_on_disk"], 1100);
-  EXPECT_EQ(f["sha256"], Sha(Bytes(100, 0) + Bytes(1000, winner + 1)));
+  EXPECT_EQ(f["sha256"], dataup::Sha256Of(PatternBytes(100, 0) + PatternBytes(1000, winner + 1)));
 }
 
 TEST_F(StoreSafetyTest, ARetryOfTheLastAppendIsAnsweredWithoutWritingTwice) {
@@ -256,14 +247,15 @@ TEST_F(StoreSafetyTest, ARetryOfTheLastAppendIsAnsweredWithoutWritingTwice) {
       << other;
   std::string older = Append(loc, txn, 0, "head");
   EXPECT_NE(StatusOf(older), "SUCCESS") << "only the last range answers a retry";
-  EXPECT_EQ(FileRecord(loc)["sha256"], Sha("headtail"));
+  EXPECT_EQ(FileRecord(loc)["sha256"], dataup::Sha256Of("headtail"));
   EXPECT_EQ(FileRecord(loc)["size_on_disk"], 8);
 }
 
 // The server is killed with SIGKILL at each point of a request; started again it repairs what was
 // left half-done, check passes, and the client's retry completes the file.
 TEST_F(StoreSafetyTest, AServerKilledMidUploadRestartsConsistent) {
-  const std::string a = Bytes(32768, 1), b = Bytes(32768, 2), c = Bytes(5000, 3);
+  const std::string a = PatternBytes(32768, 1), b = PatternBytes(32768, 2),
+                    c = PatternBytes(5000, 3);
   const std::vector<std::pair<std::string, std::string>> cuts = {
       {"AppendToFile.asp:2", "received"}, {"AppendToFile.asp:2", "half-written"},
       {"AppendToFile.asp:2", "written"},  {"AppendToFile.asp:2", "recorded"},
@@ -291,15 +283,15 @@ TEST_F(StoreSafetyTest, AServerKilledMidUploadRestartsConsistent) {
     EXPECT_EQ(Check(&report), 0) << report;
     nlohmann::json f = FileRecord(loc);
     EXPECT_EQ(f["size"], f["size_on_disk"]);
-    EXPECT_EQ(f["sha256"], Sha(append && point == "recorded" ? a + b + c : a + b));
+    EXPECT_EQ(f["sha256"], dataup::Sha256Of(append && point == "recorded" ? a + b + c : a + b));
 
     // The client repeats what got no answer.
     if (append) {
       ASSERT_EQ(StatusOf(Append(loc, txn, 65536, c)), "SUCCESS");
-      EXPECT_EQ(FileRecord(loc)["sha256"], Sha(a + b + c));
+      EXPECT_EQ(FileRecord(loc)["sha256"], dataup::Sha256Of(a + b + c));
     } else {
       std::string again = Write(txn, c);
-      EXPECT_EQ(FileRecord(again)["sha256"], Sha(c));
+      EXPECT_EQ(FileRecord(again)["sha256"], dataup::Sha256Of(c));
     }
     EXPECT_EQ(Check(&report), 0) << report;
     server_.reset();
@@ -309,8 +301,8 @@ TEST_F(StoreSafetyTest, AServerKilledMidUploadRestartsConsistent) {
 TEST_F(StoreSafetyTest, CheckNamesAFileThatDiffersFromItsRecord) {
   Start();
   std::string txn = Begin();
-  std::string loc = Write(txn, Bytes(1000, 1));
-  ASSERT_EQ(StatusOf(Append(loc, txn, 1000, Bytes(500, 2))), "SUCCESS");
+  std::string loc = Write(txn, PatternBytes(1000, 1));
+  ASSERT_EQ(StatusOf(Append(loc, txn, 1000, PatternBytes(500, 2))), "SUCCESS");
   std::string report;
   EXPECT_EQ(Check(&report), 0) << report;
   {
