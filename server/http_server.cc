@@ -3,6 +3,7 @@
 #include <microhttpd.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
@@ -159,6 +160,10 @@ MHD_Result ServeStatic(MHD_Connection* c, const char* method, const std::string&
   int fd = OpenStaticFile(ctx->static_dir, url, &size, &type);
   if (fd < 0) return QueueText(c, MHD_HTTP_NOT_FOUND, "Not found\n");
   MHD_Response* r = MHD_create_response_from_fd(static_cast<uint64_t>(size), fd);
+  if (r == nullptr) {
+    ::close(fd);
+    return MHD_NO;
+  }
   MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, type.c_str());
   MHD_Result ok = MHD_queue_response(c, MHD_HTTP_OK, r);
   MHD_destroy_response(r);
@@ -203,9 +208,12 @@ MHD_Result Handle(void* cls, MHD_Connection* c, const char* url, const char* met
     if (ex->file) {
       ex->file->Feed(upload, *upload_size);
     } else if (ex->known && Acts(ex->fault) && !ex->too_big) {
-      ex->too_big = ex->text.size() + *upload_size > kMaxTextRequest;
-      if (ex->too_big) std::string().swap(ex->text);
-      if (!ex->too_big) ex->text.append(upload, *upload_size);
+      if (ex->text.size() + *upload_size > kMaxTextRequest) {
+        ex->too_big = true;
+        std::string().swap(ex->text);
+      } else {
+        ex->text.append(upload, *upload_size);
+      }
     }
     *upload_size = 0;
     return MHD_YES;
