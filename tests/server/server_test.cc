@@ -204,6 +204,8 @@ TEST_F(ServerTest, RefusesFieldsOutOfOrderUnknownOrWithSizesThatDoNotMatch) {
        "Field FileName out of order: expected as field 1"},
       {"begin with a field too many", "BeginAttachmentTransaction.asp", "Code:BEGINTRANS\tX:1\t",
        "Unexpected field: X"},
+      {"text body past 64 KB", "ReadMIE.asp", "GUID:" + std::string(70000, 'x') + "\t",
+       "Request too large"},
   };
   for (const Case& c : cases) {
     auto f = Post(c.page, c.body);
