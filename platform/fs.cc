@@ -1,11 +1,16 @@
 #include "platform/fs.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/text_encoding.h"
 
 namespace brisken::platform {
 
@@ -34,12 +39,18 @@ bool WildcardMatch(const std::string& pattern, const std::string& name) {
   return p == pattern.size();
 }
 
-std::vector<DirEntry> ListDirectory(const std::string& folder, const std::string& pattern,
-                                    bool include_dirs) {
-  std::vector<DirEntry> entries;
+bool ListDirectory(const std::string& folder, const std::string& pattern, bool include_dirs,
+                   std::vector<DirEntry>* entries, std::string* error) {
+  entries->clear();
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (dir == nullptr) return entries;
-  while (dirent* d = ::readdir(dir)) {
+  if (dir == nullptr) {
+    *error = folder + ": " + std::strerror(errno);
+    return false;
+  }
+  for (;;) {
+    errno = 0;
+    dirent* d = ::readdir(dir);
+    if (d == nullptr) break;
     std::string name = d->d_name;
     if (name == "." || name == "..") continue;
     if (!WildcardMatch(pattern, name)) continue;
@@ -48,10 +59,45 @@ std::vector<DirEntry> ListDirectory(const std::string& folder, const std::string
     bool is_dir = S_ISDIR(st.st_mode);
     if (is_dir && !include_dirs) continue;
     if (!is_dir && !S_ISREG(st.st_mode)) continue;
-    entries.push_back({name, is_dir, static_cast<int64_t>(st.st_size), st.st_mtime});
+    entries->push_back({name, is_dir, static_cast<int64_t>(st.st_size), st.st_mtime});
   }
+  const int err = errno;
   ::closedir(dir);
+  if (err != 0) {
+    *error = folder + ": " + std::strerror(err);
+    return false;
+  }
+  return true;
+}
+
+std::vector<DirEntry> ListDirectory(const std::string& folder, const std::string& pattern,
+                                    bool include_dirs) {
+  std::vector<DirEntry> entries;
+  std::string error;
+  if (!ListDirectory(folder, pattern, include_dirs, &entries, &error)) entries.clear();
   return entries;
+}
+
+int OpenNoWait(const std::string& path, int flags) {
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) {
+    const int now = ::fcntl(fd, F_GETFL);
+    if (now >= 0) ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK);
+  }
+  return fd;
+}
+
+int OpenRegularFile(const std::string& path) {
+  const int fd = OpenNoWait(path, O_RDONLY);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int err = S_ISREG(st.st_mode) ? errno : ENODEV;
+    ::close(fd);
+    errno = err;
+    return -1;
+  }
+  return fd;
 }
 
 std::optional<int64_t> FileSizeOf(const std::string& path) {
@@ -95,29 +141,58 @@ std::string ToLowerAscii(std::string text) {
 }
 
 bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && ToUpperAscii(a) == ToUpperAscii(b);
+  return a == b || FoldCase(a) == FoldCase(b);
+}
+
+bool FolderIndex::Load(const std::string& folder, std::string* error) {
+  names_.clear();
+  by_folded_.clear();
+  indexed_ = false;
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) {
+    *error = folder + ": " + std::strerror(errno);
+    return false;
+  }
+  for (;;) {
+    errno = 0;
+    dirent* d = ::readdir(dir);
+    if (d == nullptr) break;
+    if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0)
+      names_.emplace_back(d->d_name);
+  }
+  const int err = errno;
+  ::closedir(dir);
+  if (err != 0) *error = folder + ": " + std::strerror(err);
+  return err == 0;
+}
+
+const std::string* FolderIndex::Find(const std::string& name) {
+  if (!indexed_) {
+    by_folded_.reserve(names_.size());
+    for (size_t i = 0; i < names_.size(); ++i) by_folded_.emplace(FoldCase(names_[i]), i);
+    indexed_ = true;
+  }
+  auto hit = by_folded_.find(FoldCase(name));
+  return hit == by_folded_.end() ? nullptr : &names_[hit->second];
+}
+
+void CaseInsensitiveResolver::Adopt(const std::string& folder, std::vector<std::string> names) {
+  folders_.insert_or_assign(folder, FolderIndex(std::move(names)));
 }
 
 std::string CaseInsensitiveResolver::Resolve(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0) return path;
   const std::string folder = ParentOf(path);
-  const std::string name = BaseNameOf(path);
-  for (const std::string& candidate : {ToUpperAscii(name), ToLowerAscii(name)}) {
-    std::string full = JoinPath(folder, candidate);
-    if (::lstat(full.c_str(), &st) == 0) return full;
+  auto it = folders_.find(folder);
+  if (it == folders_.end()) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) return path;
+    FolderIndex index;
+    std::string unused;
+    index.Load(folder, &unused);  // an unreadable folder resolves nothing
+    it = folders_.emplace(folder, std::move(index)).first;
   }
-  auto it = listed_.find(folder);
-  if (it == listed_.end()) {
-    std::map<std::string, std::string> names;
-    if (DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str())) {
-      while (dirent* d = ::readdir(dir)) names.emplace(ToUpperAscii(d->d_name), d->d_name);
-      ::closedir(dir);
-    }
-    it = listed_.emplace(folder, std::move(names)).first;
-  }
-  auto hit = it->second.find(ToUpperAscii(name));
-  return hit == it->second.end() ? std::string() : JoinPath(folder, hit->second);
+  const std::string* name = it->second.Find(BaseNameOf(path));
+  return name == nullptr ? std::string() : JoinPath(folder, *name);
 }
 
 ScopedFd::~ScopedFd() {

@@ -5,9 +5,9 @@
 
 #include <cstdint>
 #include <ctime>
-#include <map>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace brisken::platform {
@@ -23,9 +23,22 @@ struct DirEntry {
 bool WildcardMatch(const std::string& pattern, const std::string& name);
 
 // Entries of folder whose names match pattern, in the order the system lists them; "." and ".."
-// are left out. Symbolic links are reported as what they point to. Empty on any error.
+// are left out. Symbolic links are reported as what they point to; entries that are neither
+// folders nor regular files are left out. Empty on any error.
 std::vector<DirEntry> ListDirectory(const std::string& folder, const std::string& pattern,
                                     bool include_dirs);
+// The same, telling a folder that cannot be listed (false, *error = the system's reason) from an
+// empty one.
+bool ListDirectory(const std::string& folder, const std::string& pattern, bool include_dirs,
+                   std::vector<DirEntry>* entries, std::string* error);
+
+// Opens like ::open(path, flags | O_CLOEXEC) but never waits on a FIFO or a device: the open is
+// non-blocking and the descriptor is set back to blocking afterwards. The caller checks what kind
+// of file it got (fstat) before reading from it.
+int OpenNoWait(const std::string& path, int flags);
+// Opens a regular file for reading without waiting; -1 with errno set when it cannot be opened,
+// and with errno ENODEV when the name is a FIFO, device, socket or folder.
+int OpenRegularFile(const std::string& path);
 
 // The size of a regular file, or nullopt when it cannot be had.
 std::optional<int64_t> FileSizeOf(const std::string& path);
@@ -37,18 +50,41 @@ std::string ParentOf(const std::string& path);
 std::string BaseNameOf(const std::string& path);
 std::string ToUpperAscii(std::string text);
 std::string ToLowerAscii(std::string text);
+// Compares names the way Windows does, by FoldCase.
 bool EqualsIgnoreCase(const std::string& a, const std::string& b);
 
-// Resolves names in folders without regard to case. Tries the name as written, then in upper and in
-// lower case, and only then lists the folder, at most once per folder for the life of the object:
-// keep one for one operation over many files.
+// The names of one folder, listed once and looked up without regard to case (FoldCase).
+class FolderIndex {
+ public:
+  // Takes the names of a listing already made.
+  explicit FolderIndex(std::vector<std::string> names = {}) : names_(std::move(names)) {}
+  // Lists folder; false, with *error, when it cannot be listed.
+  bool Load(const std::string& folder, std::string* error);
+  // The name as on disk for name in any letter case; nullptr when there is none. The first lookup
+  // builds the index.
+  const std::string* Find(const std::string& name);
+  const std::vector<std::string>& names() const { return names_; }
+
+ private:
+  std::vector<std::string> names_;
+  std::unordered_map<std::string, size_t> by_folded_;
+  bool indexed_ = false;
+};
+
+// Resolves names in folders without regard to case. A folder it has an index for (given by Adopt,
+// or made on the first miss) answers from the index without touching the disk; otherwise the name
+// as written is tried first and the folder is listed only when that fails, at most once per folder
+// for the life of the object: keep one for one operation over many files.
 class CaseInsensitiveResolver {
  public:
   // The path as it is on disk, or "" when no entry of that name exists in any letter case.
   std::string Resolve(const std::string& path);
+  // Uses a listing of folder made elsewhere (the names of every entry).
+  void Adopt(const std::string& folder, std::vector<std::string> names);
+  bool HasIndex(const std::string& folder) const { return folders_.count(folder) > 0; }
 
  private:
-  std::map<std::string, std::map<std::string, std::string>> listed_;  // folder -> upper -> name
+  std::unordered_map<std::string, FolderIndex> folders_;
 };
 
 // Closes a file descriptor when it goes out of scope; -1 holds nothing.

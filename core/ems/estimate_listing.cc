@@ -1,8 +1,11 @@
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "core/config/file_helpers.h"
 #include "core/ems/estimate_candidates.h"
 #include "core/ems/xbase.h"
+#include "platform/text_encoding.h"
 
 namespace brisken::ems {
 namespace {
@@ -23,19 +26,36 @@ int16_t SystemCodeOf(const std::string& letter) {
   return 0;
 }
 
-void GetQuoteDirectory(const std::string& folder, std::vector<QuoteFile>* list) {
+void GetQuoteDirectory(const std::string& folder, std::vector<QuoteFile>* list,
+                       platform::CaseInsensitiveResolver* resolver) {
   if (folder.empty() || !config::FolderExists(folder)) return;
-  // One directory read and one stat per ".env" file; nothing else of the folder is touched.
-  for (platform::DirEntry& e : platform::ListDirectory(folder, "*.env", false)) {
-    list->push_back({e.mtime, platform::JoinPath(folder, e.name), e.size});
+  // One read of the folder and one stat per ".env" file; the names read serve to resolve the
+  // members of the candidates later, so the folder is never listed twice.
+  platform::FolderIndex listing;
+  std::string unused;
+  if (!listing.Load(folder, &unused)) return;
+  for (const std::string& name : listing.names()) {
+    if (!platform::WildcardMatch("*.env", name)) continue;
+    std::string path = platform::JoinPath(folder, name);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    list->push_back({st.st_mtime, std::move(path), static_cast<int64_t>(st.st_size)});
+  }
+  if (resolver != nullptr) {
+    resolver->Adopt(platform::ParentOf(platform::JoinPath(folder, "x")), listing.names());
   }
 }
 
-std::vector<QuoteFile> FindAndSortQuoteFiles(const std::vector<std::string>& folders) {
+std::vector<QuoteFile> FindAndSortQuoteFiles(const std::vector<std::string>& folders,
+                                             platform::CaseInsensitiveResolver* resolver) {
   std::vector<QuoteFile> list;
-  for (const std::string& folder : folders) GetQuoteDirectory(config::Trim(folder), &list);
+  for (const std::string& folder : folders)
+    GetQuoteDirectory(config::Trim(folder), &list, resolver);
+  // Equal times go by path without regard to case, as Windows orders names.
   std::sort(list.begin(), list.end(), [](const QuoteFile& a, const QuoteFile& b) {
-    return a.modified != b.modified ? a.modified < b.modified : a.path < b.path;
+    if (a.modified != b.modified) return a.modified < b.modified;
+    const std::string fa = platform::FoldCase(a.path), fb = platform::FoldCase(b.path);
+    return fa != fb ? fa < fb : a.path < b.path;
   });
   return list;
 }
