@@ -79,12 +79,7 @@ std::vector<DirEntry> ListDirectory(const std::string& folder, const std::string
 }
 
 int OpenNoWait(const std::string& path, int flags) {
-  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
-  if (fd >= 0) {
-    const int now = ::fcntl(fd, F_GETFL);
-    if (now >= 0) ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK);
-  }
-  return fd;
+  return ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
 }
 
 int OpenRegularFile(const std::string& path) {
@@ -146,19 +141,29 @@ bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
 
 bool FolderIndex::Load(const std::string& folder, std::string* error) {
   names_.clear();
-  by_folded_.clear();
+  starts_.clear();
+  by_hash_.clear();
   indexed_ = false;
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
   if (dir == nullptr) {
     *error = folder + ": " + std::strerror(errno);
     return false;
   }
+  // The folder's own size is about what its names take: grow the buffers once, not step by step.
+  struct stat st {};
+  if (::fstat(::dirfd(dir), &st) == 0 && st.st_size > 0) {
+    const size_t guess = static_cast<size_t>(std::min<off_t>(st.st_size, off_t{64} << 20));
+    names_.reserve(guess);
+    starts_.reserve(guess / 16);
+  }
   for (;;) {
     errno = 0;
     dirent* d = ::readdir(dir);
     if (d == nullptr) break;
-    if (std::strcmp(d->d_name, ".") != 0 && std::strcmp(d->d_name, "..") != 0)
-      names_.emplace_back(d->d_name);
+    if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
+    starts_.push_back(static_cast<uint32_t>(names_.size()));
+    names_.append(d->d_name);
+    names_.push_back('\0');
   }
   const int err = errno;
   ::closedir(dir);
@@ -166,18 +171,27 @@ bool FolderIndex::Load(const std::string& folder, std::string* error) {
   return err == 0;
 }
 
-const std::string* FolderIndex::Find(const std::string& name) {
+std::string_view FolderIndex::Find(std::string_view wanted) {
   if (!indexed_) {
-    by_folded_.reserve(names_.size());
-    for (size_t i = 0; i < names_.size(); ++i) by_folded_.emplace(FoldCase(names_[i]), i);
+    by_hash_.reserve(size());
+    for (size_t i = 0; i < size(); ++i)
+      by_hash_.emplace_back(FoldedHash(name(i)), static_cast<uint32_t>(i));
+    std::sort(by_hash_.begin(), by_hash_.end());
     indexed_ = true;
   }
-  auto hit = by_folded_.find(FoldCase(name));
-  return hit == by_folded_.end() ? nullptr : &names_[hit->second];
+  const uint64_t h = FoldedHash(wanted);
+  auto it = std::lower_bound(by_hash_.begin(), by_hash_.end(), std::make_pair(h, uint32_t{0}));
+  // Names equal but for case come in the order they were listed; the first is taken, as Windows
+  // would never hold two.
+  for (; it != by_hash_.end() && it->first == h; ++it) {
+    const std::string_view candidate = name(it->second);
+    if (candidate == wanted || FoldCase(candidate) == FoldCase(wanted)) return candidate;
+  }
+  return {};
 }
 
-void CaseInsensitiveResolver::Adopt(const std::string& folder, std::vector<std::string> names) {
-  folders_.insert_or_assign(folder, FolderIndex(std::move(names)));
+void CaseInsensitiveResolver::Adopt(const std::string& folder, FolderIndex listing) {
+  folders_.insert_or_assign(folder, std::move(listing));
 }
 
 std::string CaseInsensitiveResolver::Resolve(const std::string& path) {
@@ -191,8 +205,8 @@ std::string CaseInsensitiveResolver::Resolve(const std::string& path) {
     index.Load(folder, &unused);  // an unreadable folder resolves nothing
     it = folders_.emplace(folder, std::move(index)).first;
   }
-  const std::string* name = it->second.Find(BaseNameOf(path));
-  return name == nullptr ? std::string() : JoinPath(folder, *name);
+  const std::string_view name = it->second.Find(BaseNameOf(path));
+  return name.empty() ? std::string() : JoinPath(folder, std::string(name));
 }
 
 ScopedFd::~ScopedFd() {

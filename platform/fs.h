@@ -7,6 +7,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -33,8 +34,8 @@ bool ListDirectory(const std::string& folder, const std::string& pattern, bool i
                    std::vector<DirEntry>* entries, std::string* error);
 
 // Opens like ::open(path, flags | O_CLOEXEC) but never waits on a FIFO or a device: the open is
-// non-blocking and the descriptor is set back to blocking afterwards. The caller checks what kind
-// of file it got (fstat) before reading from it.
+// non-blocking. The descriptor stays so, which changes nothing for a regular file; the caller
+// checks what kind of file it got (fstat) and refuses anything else.
 int OpenNoWait(const std::string& path, int flags);
 // Opens a regular file for reading without waiting; -1 with errno set when it cannot be opened,
 // and with errno ENODEV when the name is a FIFO, device, socket or folder.
@@ -53,21 +54,26 @@ std::string ToLowerAscii(std::string text);
 // Compares names the way Windows does, by FoldCase.
 bool EqualsIgnoreCase(const std::string& a, const std::string& b);
 
-// The names of one folder, listed once and looked up without regard to case (FoldCase).
+// The names of one folder, listed once and looked up without regard to case (FoldCase). Names sit
+// in one buffer and the index is a sorted array of hashes built on the first lookup: a folder of
+// tens of thousands of names costs a few allocations and one sort, not several per name.
 class FolderIndex {
  public:
-  // Takes the names of a listing already made.
-  explicit FolderIndex(std::vector<std::string> names = {}) : names_(std::move(names)) {}
   // Lists folder; false, with *error, when it cannot be listed.
   bool Load(const std::string& folder, std::string* error);
-  // The name as on disk for name in any letter case; nullptr when there is none. The first lookup
-  // builds the index.
-  const std::string* Find(const std::string& name);
-  const std::vector<std::string>& names() const { return names_; }
+  size_t size() const { return starts_.size(); }
+  // Name i as on disk; a NUL follows it in memory, so data() is a C string.
+  std::string_view name(size_t i) const {
+    const size_t end = i + 1 < starts_.size() ? starts_[i + 1] - 1 : names_.size() - 1;
+    return std::string_view(names_).substr(starts_[i], end - starts_[i]);
+  }
+  // The name as on disk for name in any letter case; empty when there is none.
+  std::string_view Find(std::string_view name);
 
  private:
-  std::vector<std::string> names_;
-  std::unordered_map<std::string, size_t> by_folded_;
+  std::string names_;                                   // every name followed by a NUL
+  std::vector<uint32_t> starts_;                        // where each name begins in names_
+  std::vector<std::pair<uint64_t, uint32_t>> by_hash_;  // FoldedHash, index into starts_
   bool indexed_ = false;
 };
 
@@ -79,8 +85,8 @@ class CaseInsensitiveResolver {
  public:
   // The path as it is on disk, or "" when no entry of that name exists in any letter case.
   std::string Resolve(const std::string& path);
-  // Uses a listing of folder made elsewhere (the names of every entry).
-  void Adopt(const std::string& folder, std::vector<std::string> names);
+  // Uses a listing of folder made elsewhere.
+  void Adopt(const std::string& folder, FolderIndex listing);
   bool HasIndex(const std::string& folder) const { return folders_.count(folder) > 0; }
 
  private:

@@ -129,6 +129,20 @@ std::string FoldCase(std::string_view name) {
   return out;
 }
 
+uint64_t FoldedHash(std::string_view name) {
+  uint64_t h = 14695981039346656037ull;  // FNV-1a
+  for (char ch : name) {
+    if (static_cast<uint8_t>(ch) >= 0x80) {
+      h = 14695981039346656037ull;
+      for (char f : FoldCase(name)) h = (h ^ static_cast<uint8_t>(f)) * 1099511628211ull;
+      return h;
+    }
+    const char folded = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 32) : ch;
+    h = (h ^ static_cast<uint8_t>(folded)) * 1099511628211ull;
+  }
+  return h;
+}
+
 std::string FileNameToUtf8(std::string_view name) {
   return IsValidUtf8(name) ? std::string(name) : Windows1252ToUtf8(name);
 }

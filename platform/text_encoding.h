@@ -3,6 +3,7 @@
 // ever failing.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,9 @@ std::string FileNameToUtf8(std::string_view name);
 // upper case, in UTF-8 or, for a name that is not UTF-8, in Windows-1252. The result is for
 // comparing and sorting, not for showing.
 std::string FoldCase(std::string_view name);
+
+// A hash of FoldCase(name), made without building the folded text for ASCII names.
+uint64_t FoldedHash(std::string_view name);
 
 // True when text is well-formed UTF-8 (no overlong forms, no surrogates, nothing past U+10FFFF).
 bool IsValidUtf8(std::string_view text);

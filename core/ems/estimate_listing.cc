@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -14,6 +15,14 @@ std::string TextOf(clsXBASE& table, const char* field) {
   FieldValue v;
   table.GetFieldData(field, &v);
   return v.ToText();
+}
+
+// "*.env" in any letter case, checked without the general wildcard match: a folder holds tens of
+// thousands of names.
+bool IsEnvelopeName(std::string_view name) {
+  const size_t n = name.size();
+  return n >= 4 && name[n - 4] == '.' && (name[n - 3] | 0x20) == 'e' &&
+         (name[n - 2] | 0x20) == 'n' && (name[n - 1] | 0x20) == 'v';
 }
 
 }  // namespace
@@ -34,15 +43,19 @@ void GetQuoteDirectory(const std::string& folder, std::vector<QuoteFile>* list,
   platform::FolderIndex listing;
   std::string unused;
   if (!listing.Load(folder, &unused)) return;
-  for (const std::string& name : listing.names()) {
-    if (!platform::WildcardMatch("*.env", name)) continue;
-    std::string path = platform::JoinPath(folder, name);
+  // Each envelope is looked at relative to the open folder, sparing a walk of the whole path.
+  platform::ScopedFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) return;
+  for (size_t i = 0; i < listing.size(); ++i) {
+    const std::string_view name = listing.name(i);
+    if (!IsEnvelopeName(name)) continue;
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    list->push_back({st.st_mtime, std::move(path), static_cast<int64_t>(st.st_size)});
+    if (::fstatat(dir.get(), name.data(), &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+    list->push_back({st.st_mtime, platform::JoinPath(folder, std::string(name)),
+                     static_cast<int64_t>(st.st_size)});
   }
   if (resolver != nullptr) {
-    resolver->Adopt(platform::ParentOf(platform::JoinPath(folder, "x")), listing.names());
+    resolver->Adopt(platform::ParentOf(platform::JoinPath(folder, "x")), std::move(listing));
   }
 }
 
