@@ -57,6 +57,15 @@ void PrintSummary(std::ostream& out, const ordered_json& j) {
   }
 }
 
+// The summary as JSON with --json, else as lines of text.
+void PrintRecord(CommandContext& ctx, const ordered_json& j) {
+  if (ctx.json) {
+    PrintJson(*ctx.out, j);
+  } else {
+    PrintSummary(*ctx.out, j);
+  }
+}
+
 int Fail(CommandContext& ctx, const std::string& message) {
   *ctx.err << "brisken-cli: " << message << "\n";
   return 1;
@@ -73,11 +82,7 @@ int Info(CommandContext& ctx) {
   }
   ems::BuildEstimateFileList(ems, ctx.state->env, record);
   ordered_json j = SummaryJson(ems, record);
-  if (ctx.json) {
-    PrintJson(*ctx.out, j);
-  } else {
-    PrintSummary(*ctx.out, j);
-  }
+  PrintRecord(ctx, j);
   return 0;
 }
 
@@ -176,11 +181,7 @@ int Attach(CommandContext& ctx) {
       ctx.state->lists.Estimate(ctx.state->lists.Count(automation::ListKind::kEstimates));
   ordered_json j = SummaryJson(ctx.state->ems, r);
   j["estimates_count"] = ctx.state->lists.Count(automation::ListKind::kEstimates);
-  if (ctx.json) {
-    PrintJson(*ctx.out, j);
-  } else {
-    PrintSummary(*ctx.out, j);
-  }
+  PrintRecord(ctx, j);
   return 0;
 }
 
