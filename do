@@ -1,14 +1,19 @@
 #!/usr/bin/env bash
-# ./do demo  - install what is missing, build, and run the agent against sample data
-# ./do test  - install what is missing, build once, and run every test
-# ./do build - install what is missing and build
+# ./do demo         - install what is missing, build, and run the agent against sample data
+# ./do test         - install what is missing, build once, and run every test but the fuzz pass
+# ./do build        - install what is missing and build (warnings are errors)
+# ./do asan         - build the tests with AddressSanitizer and UBSan into build-asan and run them
+# ./do format-check - fail when a source file differs from what clang-format makes of it
+# ./do ci           - what CI runs: build, formatting, every test with the fuzz pass, sanitizers
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES=(cmake ninja-build g++ pkg-config clang libclang-rt-14-dev libgtest-dev
+PACKAGES=(cmake ninja-build g++ pkg-config clang clang-format libclang-rt-14-dev libgtest-dev
   libcurl4-openssl-dev libssl-dev libjpeg62-turbo-dev libturbojpeg0-dev libsqlite3-dev
   libcpp-httplib-dev libmicrohttpd-dev nlohmann-json3-dev python3 openssl curl)
 BUILD=${BUILD_DIR:-build}
+ASAN_BUILD=${ASAN_BUILD_DIR:-build-asan}
+JOBS=$(nproc)
 
 install_missing() {
   local missing=()
@@ -25,24 +30,46 @@ install_missing() {
 
 build() {
   install_missing
-  local werror=OFF
-  [ "${CI:-}" = "true" ] && werror=ON
-  cmake -S . -B "$BUILD" -G Ninja -DBRISKEN_WERROR=$werror >/dev/null
-  cmake --build "$BUILD" -j"$(nproc)"
+  cmake -S . -B "$BUILD" -G Ninja -DBRISKEN_WERROR=ON >/dev/null
+  cmake --build "$BUILD" -j"$JOBS"
+}
+
+# The sanitizer tree holds what the tests run (the test programs, brisken-cli, the server, the
+# poster library); benchmarks and the clang fuzz target stay out of it.
+asan() {
+  install_missing
+  cmake -S . -B "$ASAN_BUILD" -G Ninja -DBRISKEN_WERROR=ON -DBRISKEN_SANITIZE=ON \
+    -DBRISKEN_BENCH=OFF -DBRISKEN_FUZZ=OFF >/dev/null
+  cmake --build "$ASAN_BUILD" -j"$JOBS"
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir "$ASAN_BUILD" --output-on-failure -j"$JOBS"
+}
+
+format_check() {
+  install_missing
+  git ls-files -z -- '*.cc' '*.h' '*.c' | xargs -0 clang-format --dry-run --Werror
 }
 
 case "${1:-}" in
   build) build ;;
   test)
     build
-    ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)"
+    ctest --test-dir "$BUILD" --output-on-failure -j"$JOBS" -LE fuzz
+    ;;
+  asan) asan ;;
+  format-check) format_check ;;
+  ci)
+    format_check
+    build
+    ctest --test-dir "$BUILD" --output-on-failure -j"$JOBS"
+    asan
     ;;
   demo)
     build
     BUILD_DIR="$BUILD" bash scripts/demo.sh
     ;;
   *)
-    echo "usage: ./do demo | test | build" >&2
+    echo "usage: ./do demo | test | build | asan | format-check | ci" >&2
     exit 2
     ;;
 esac

@@ -1,32 +1,22 @@
 // init and settings.
-#include <nlohmann/json.hpp>
 #include <ostream>
 
 #include "cli/command.h"
+#include "cli/json_output.h"
 #include "core/automation/io.h"
 
 namespace brisken::cli {
 namespace {
 
-nlohmann::ordered_json SettingsJson(const config::SettingsRecord& r) {
-  nlohmann::ordered_json j;
-  j["Limit EMS Date"] = r.limit_ems_date;
-  for (int i = 1; i <= 5; ++i) {
-    const std::string n = std::to_string(i);
-    j["EMSEstPlatform" + n] = r.delivery_format[i];
-    j["EMSImportPath" + n] = r.delivery_folder[i];
-    j["EMSExportPath" + n] = r.estimate_folder[i];
+ordered_json SettingsJson(config::SettingsRecord r) {
+  ordered_json j;
+  for (const config::SettingField& f : config::SettingFieldsOf(r)) {
+    if (f.text) {
+      j[f.key] = NameText(*f.text);
+    } else {
+      j[f.key] = *f.number;
+    }
   }
-  j["EMSEstPlatform6"] = r.delivery_format[6];
-  j["ImageAcqMethod"] = r.image_acq_method;
-  j["ImageDirectory"] = r.image_directory;
-  j["PDFDriver"] = r.pdf_driver;
-  j["MIEDelivery"] = r.mie_delivery;
-  j["MIERetrieval"] = r.mie_retrieval;
-  j["WorkfilePath"] = r.workfile_path;
-  j["MonitorPDFPath"] = r.monitor_pdf_path;
-  j["PDFSourcePath1"] = r.pdf_source_path[1];
-  j["PDFSourcePath2"] = r.pdf_source_path[2];
   return j;
 }
 
@@ -39,12 +29,12 @@ int RunInit(CommandContext& ctx) {
   io.Init();
   const bool ok = io.CommandStatus() == "OK";
   if (ctx.json) {
-    nlohmann::ordered_json j;
+    ordered_json j;
     j["command_status"] = io.CommandStatus();
-    j["session_folder"] = ctx.state->session_folder;
+    j["session_folder"] = NameText(ctx.state->session_folder);
     j["process_id"] = io.ProcessID();
     j["version"] = io.Version();
-    *ctx.out << j.dump(2) << "\n";
+    PrintJson(*ctx.out, j);
   } else {
     *ctx.out << "command status: " << io.CommandStatus() << "\n"
              << "session folder: " << ctx.state->session_folder << "\n";
@@ -68,12 +58,12 @@ int RunSettings(CommandContext& ctx) {
     return 2;
   }
   settings.LoadSettings();
-  nlohmann::ordered_json values = SettingsJson(settings.record());
+  ordered_json values = SettingsJson(settings.record());
   if (ctx.json) {
-    nlohmann::ordered_json j;
-    j["file"] = settings.ini_path();
+    ordered_json j;
+    j["file"] = NameText(settings.ini_path());
     j["settings"] = values;
-    *ctx.out << j.dump(2) << "\n";
+    PrintJson(*ctx.out, j);
   } else {
     *ctx.out << "[" << config::kSection << "] in " << settings.ini_path() << "\n";
     for (const auto& [key, value] : values.items())

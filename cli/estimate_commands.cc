@@ -1,19 +1,18 @@
 // estimate info | field | list | attach | locate-mie: reading EMS estimates from the command line.
-#include <nlohmann/json.hpp>
 #include <ostream>
 
 #include "cli/command.h"
+#include "cli/json_output.h"
 #include "core/automation/io.h"
 #include "core/config/file_helpers.h"
 #include "core/ems/estimate_files.h"
 #include "core/ems/estimate_picker.h"
 #include "core/ems/estimate_reader.h"
+#include "core/ems/member_names.h"
 #include "core/ems/mie_files.h"
 
 namespace brisken::cli {
 namespace {
-
-using nlohmann::ordered_json;
 
 constexpr char kUsage[] =
     "usage: brisken-cli estimate info PATH.env | field PATH.env NAME | list | attach PATH.env |"
@@ -21,21 +20,21 @@ constexpr char kUsage[] =
 
 ordered_json SummaryJson(const ems::EmsState& ems, const ems::EstimateSummary& r) {
   ordered_json j;
-  j["envelope_path"] = r.envelope_path;
-  j["estimate_id"] = r.estimate_id;
-  j["supplement_number"] = r.supplement_number;
-  j["vehicle"] = r.vehicle;
-  j["owner"] = r.owner;
-  j["insured"] = r.insured;
-  j["claim_number"] = r.claim_number;
-  j["policy_number"] = r.policy_number;
-  j["base_name"] = r.base_name;
-  j["system_letter"] = r.system_letter;
+  j["envelope_path"] = NameText(r.envelope_path);
+  j["estimate_id"] = TableText(r.estimate_id);
+  j["supplement_number"] = TableText(r.supplement_number);
+  j["vehicle"] = TableText(r.vehicle);
+  j["owner"] = TableText(r.owner);
+  j["insured"] = TableText(r.insured);
+  j["claim_number"] = TableText(r.claim_number);
+  j["policy_number"] = TableText(r.policy_number);
+  j["base_name"] = NameText(r.base_name);
+  j["system_letter"] = TableText(r.system_letter);
   j["total_size"] = r.total_size;
   ordered_json files = ordered_json::array();
   for (const ems::EstimateFile& f : r.files) {
     ordered_json file;
-    file["path"] = f.path;
+    file["path"] = NameText(f.path);
     file["size"] = f.size;
     file["type"] = f.type;
     file["table"] = f.type >= 0 && f.type < static_cast<int>(ems.file_types.size())
@@ -58,6 +57,15 @@ void PrintSummary(std::ostream& out, const ordered_json& j) {
   }
 }
 
+// The summary as JSON with --json, else as lines of text.
+void PrintRecord(CommandContext& ctx, const ordered_json& j) {
+  if (ctx.json) {
+    PrintJson(*ctx.out, j);
+  } else {
+    PrintSummary(*ctx.out, j);
+  }
+}
+
 int Fail(CommandContext& ctx, const std::string& message) {
   *ctx.err << "brisken-cli: " << message << "\n";
   return 1;
@@ -74,23 +82,20 @@ int Info(CommandContext& ctx) {
   }
   ems::BuildEstimateFileList(ems, ctx.state->env, record);
   ordered_json j = SummaryJson(ems, record);
-  if (ctx.json) {
-    *ctx.out << j.dump(2) << "\n";
-  } else {
-    PrintSummary(*ctx.out, j);
-  }
+  PrintRecord(ctx, j);
   return 0;
 }
 
 int Field(CommandContext& ctx) {
   if (ctx.args.size() != 3) return *ctx.err << kUsage, 2;
   ems::FieldValue value;
-  if (!ems::GetEstimateFieldValue(ctx.state->ems, ctx.args[1], ctx.args[2], &value)) {
-    return Fail(ctx, "no field " + ctx.args[2] + " in the estimate " + ctx.args[1]);
+  std::string reason;
+  if (!ems::GetEstimateFieldValue(ctx.state->ems, ctx.args[1], ctx.args[2], &value, &reason)) {
+    return Fail(ctx, "cannot read the field: " + reason);
   }
   if (ctx.json) {
     ordered_json j;
-    j["field"] = ctx.args[2];
+    j["field"] = NameText(ctx.args[2]);
     switch (value.kind) {
       case ems::FieldValue::Kind::kBool:
         j["type"] = "boolean";
@@ -102,10 +107,10 @@ int Field(CommandContext& ctx) {
         break;
       case ems::FieldValue::Kind::kText:
         j["type"] = "text";
-        j["value"] = value.text;
+        j["value"] = TableText(value.text);
         break;
     }
-    *ctx.out << j.dump(2) << "\n";
+    PrintJson(*ctx.out, j);
   } else {
     *ctx.out << value.ToText() << "\n";
   }
@@ -116,36 +121,36 @@ int List(CommandContext& ctx) {
   if (ctx.args.size() != 1) return *ctx.err << kUsage, 2;
   ctx.state->settings.LoadSettings();
   const auto& folders = ctx.state->settings.record().estimate_folder;
-  std::vector<ems::QuoteFile> files =
-      ems::FindAndSortQuoteFiles({folders.begin() + 1, folders.end()});
-  std::vector<ems::EstimateCandidate> rows = ems::LoadCandidateList(files);
   platform::CaseInsensitiveResolver resolver;
+  std::vector<ems::QuoteFile> files =
+      ems::FindAndSortQuoteFiles({folders.begin() + 1, folders.end()}, &resolver);
+  std::vector<ems::EstimateCandidate> rows = ems::LoadCandidateList(files);
   ordered_json list = ordered_json::array();
   for (ems::EstimateCandidate& c : rows) {
     ems::LoadCandidateDetails(c, resolver);
     ordered_json j;
-    j["envelope_path"] = c.envelope_path;
+    j["envelope_path"] = NameText(c.envelope_path);
     char date[32];
     std::tm tm{};
     localtime_r(&c.file_date, &tm);
     std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &tm);
     j["file_date"] = date;
     j["system_code"] = c.system_code;
-    j["estimate_id"] = c.estimate_id;
+    j["estimate_id"] = TableText(c.estimate_id);
     j["supplement"] = c.supplement;
-    j["company"] = c.insurance_company;
-    j["claim_number"] = c.claim_number;
-    j["policy_number"] = c.policy_number;
-    j["insured"] = c.insured;
-    j["owner"] = c.owner;
-    j["claimant"] = c.claimant;
-    j["vehicle"] = c.vehicle;
-    j["vin"] = c.vin;
+    j["company"] = TableText(c.insurance_company);
+    j["claim_number"] = TableText(c.claim_number);
+    j["policy_number"] = TableText(c.policy_number);
+    j["insured"] = TableText(c.insured);
+    j["owner"] = TableText(c.owner);
+    j["claimant"] = TableText(c.claimant);
+    j["vehicle"] = TableText(c.vehicle);
+    j["vin"] = TableText(c.vin);
     j["total_cents"] = c.total_cents ? ordered_json(*c.total_cents) : ordered_json(nullptr);
     list.push_back(j);
   }
   if (ctx.json) {
-    *ctx.out << list.dump(2) << "\n";
+    PrintJson(*ctx.out, list);
     return 0;
   }
   for (const auto& j : list) {
@@ -165,20 +170,18 @@ int Attach(CommandContext& ctx) {
   if (ctx.args.size() != 2) return *ctx.err << kUsage, 2;
   automation::IO io(*ctx.state);
   if (!io.ManualSelectEMS(automation::Variant::Text(ctx.args[1]))) {
+    platform::CaseInsensitiveResolver resolver;
+    const std::string path = ems::ResolveExistingFile(resolver, ctx.args[1]);
+    std::string reason = ctx.args[1] + ": File Not Found";
     ems::EstimateSummary unused;
-    std::string reason = config::FileExists(ctx.args[1]) ? "" : ctx.args[1] + ": File Not Found";
-    if (reason.empty()) ems::ReadEstimateSummary(ctx.state->ems, ctx.args[1], &unused, &reason);
+    if (!path.empty()) ems::ReadEstimateSummary(ctx.state->ems, path, &unused, &reason);
     return Fail(ctx, "cannot attach the estimate: " + reason);
   }
   const ems::EstimateSummary& r =
       ctx.state->lists.Estimate(ctx.state->lists.Count(automation::ListKind::kEstimates));
   ordered_json j = SummaryJson(ctx.state->ems, r);
   j["estimates_count"] = ctx.state->lists.Count(automation::ListKind::kEstimates);
-  if (ctx.json) {
-    *ctx.out << j.dump(2) << "\n";
-  } else {
-    PrintSummary(*ctx.out, j);
-  }
+  PrintRecord(ctx, j);
   return 0;
 }
 
@@ -190,11 +193,11 @@ int LocateMie(CommandContext& ctx) {
   bool found = ems::LocateMIEFile(folder, ctx.args[1], &path);
   if (ctx.json) {
     ordered_json j;
-    j["claim_number"] = ctx.args[1];
-    j["retrieval_folder"] = folder;
+    j["claim_number"] = NameText(ctx.args[1]);
+    j["retrieval_folder"] = NameText(folder);
     j["found"] = found;
-    j["path"] = path;
-    *ctx.out << j.dump(2) << "\n";
+    j["path"] = NameText(path);
+    PrintJson(*ctx.out, j);
   } else if (found) {
     *ctx.out << path << "\n";
   }

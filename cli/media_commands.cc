@@ -1,15 +1,18 @@
 // photo and capture: photo reduction, the photo picker's listing and print capture from the
 // command line.
-#include <nlohmann/json.hpp>
 #include <ostream>
 #include <thread>
 
 #include "cli/command.h"
+#include "cli/json_output.h"
 #include "core/automation/io.h"
+#include "core/automation/window_requests.h"
 #include "core/config/file_helpers.h"
 #include "core/media/jpeg_shrink.h"
+#include "core/media/media_messages.h"
 #include "core/media/photo_picker.h"
 #include "core/media/photo_prep.h"
+#include "core/media/photo_texts.h"
 #include "core/media/print_capture.h"
 #include "platform/fs.h"
 
@@ -53,15 +56,15 @@ int RunPhotoShrink(CommandContext& ctx) {
   }
   const bool copied = before.width <= width;
   if (ctx.json) {
-    nlohmann::ordered_json j;
-    j["source"] = src;
-    j["destination"] = dst;
+    ordered_json j;
+    j["source"] = NameText(src);
+    j["destination"] = NameText(dst);
     j["source_width"] = before.width;
     j["source_height"] = before.height;
     j["width"] = after.width;
     j["height"] = after.height;
     j["copied"] = copied;
-    *ctx.out << j.dump(2) << "\n";
+    PrintJson(*ctx.out, j);
   } else {
     *ctx.out << dst << ": " << after.width << "x" << after.height
              << (copied ? " (copied unchanged)"
@@ -75,41 +78,43 @@ int RunPhotoShrink(CommandContext& ctx) {
 int RunPhotoList(CommandContext& ctx) {
   ProcessState& state = *ctx.state;
   state.settings.LoadSettings();
-  state.handoff.photo_pick_mode = "0";
+  state.handoff.photo_pick_mode = media::PickMode::kAll;
   if (auto vin = TakeOption(ctx.args, "--vin")) {
-    const std::string v = platform::ToUpperAscii(config::Trim(*vin));
-    const bool alphanumeric =
-        !v.empty() &&
-        v.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos;
-    if (!alphanumeric) {
-      *ctx.err << "brisken-cli: VIN photo matching only works on alphanumeric characters\n";
+    std::string v;
+    const media::VinCheck check = media::CheckVinMatch(*vin, &v);
+    if (check != media::VinCheck::kOk) {
+      *ctx.err << "brisken-cli: "
+               << (check == media::VinCheck::kEmpty ? media::text::kVinEmpty
+                                                    : media::text::kVinNotAlphanumeric)
+               << "\n";
       return 2;
     }
-    state.handoff.photo_pick_mode = "2";
+    state.handoff.photo_pick_mode = media::PickMode::kByVin;
     state.handoff.vin_match = v;
   }
   if (!ctx.args.empty()) {
     *ctx.err << "usage: brisken-cli photo list [--vin V]\n";
     return 2;
   }
-  media::PhotoPicker picker(state);
+  media::PhotoPicker picker(automation::PhotoPickerDepsOf(state),
+                            automation::PhotoPickRequestOf(state));
   const bool listed = picker.LoadImageList();
   if (ctx.json) {
-    nlohmann::ordered_json j;
-    j["folder"] = picker.listing_folder();
+    ordered_json j;
+    j["folder"] = NameText(picker.listing_folder());
     j["listed"] = listed;
     j["count"] = picker.entries().size();
-    j["photos"] = nlohmann::ordered_json::array();
+    j["photos"] = ordered_json::array();
     for (int e : picker.display_order()) {
       const media::PhotoEntry& entry = picker.entries()[e - 1];
-      nlohmann::ordered_json p;
-      p["name"] = entry.file_name;
-      p["path"] = picker.listing_folder() + entry.file_name;
+      ordered_json p;
+      p["name"] = NameText(entry.file_name);
+      p["path"] = NameText(picker.listing_folder() + entry.file_name);
       p["date_text"] = entry.date_text;
       p["sort_key"] = entry.sort_key;
       j["photos"].push_back(p);
     }
-    *ctx.out << j.dump(2) << "\n";
+    PrintJson(*ctx.out, j);
   } else {
     if (!listed) {
       *ctx.err << "brisken-cli: no photo folder at '" << picker.listing_folder()
@@ -150,10 +155,12 @@ int RunCaptureWatch(CommandContext& ctx) {
   }
   const config::SettingsRecord& settings = state.settings.record();
   *ctx.err << "Print capture armed for " << seconds << " s. Printer output: "
-           << (settings.pdf_driver == 99
+           << (settings.pdf_driver == config::kPdfDriverNone
                    ? std::string("none")
                    : platform::JoinPath(state.session_folder,
-                                        settings.pdf_driver == 1 ? "File*.xdf" : "File*.pdf"))
+                                        settings.pdf_driver == config::kPdfDriverWin2Pdf
+                                            ? "File*.xdf"
+                                            : "File*.pdf"))
            << "\n";
   if (settings.monitor_pdf_path == 1) {
     *ctx.err << "Monitored folders: '" << settings.pdf_source_path[1] << "' '"
@@ -169,14 +176,14 @@ int RunCaptureWatch(CommandContext& ctx) {
     }
   }
   if (ctx.json) {
-    nlohmann::ordered_json j;
-    j["session_folder"] = state.session_folder;
-    j["print_docs"] = nlohmann::ordered_json::array();
+    ordered_json j;
+    j["session_folder"] = NameText(state.session_folder);
+    j["print_docs"] = ordered_json::array();
     for (int n = 1; n <= state.lists.Count(ListKind::kPrintDocs); ++n) {
       const auto& doc = state.lists.Entry(ListKind::kPrintDocs, n);
-      j["print_docs"].push_back({{"path", doc.path}, {"caption", doc.caption}});
+      j["print_docs"].push_back({{"path", NameText(doc.path)}, {"caption", NameText(doc.caption)}});
     }
-    *ctx.out << j.dump(2) << "\n";
+    PrintJson(*ctx.out, j);
   }
   return 0;
 }

@@ -18,13 +18,13 @@ namespace brisken {
 
 // Values a command writes and the window it opens reads.
 struct HandOff {
-  std::string transfer_command;  // "READ", "WRITE", "READMIE"; "ERROR" after a failed run
+  transfer::TransferCommand transfer_command = transfer::TransferCommand::kNone;
   std::string assignment_guid;
   std::string estimate_guid;
   std::string worker_guid;
   std::string worker_type_id;
   std::string remote_server;
-  std::string photo_pick_mode;  // "0" or "2"
+  media::PickMode photo_pick_mode = media::PickMode::kAll;
   std::string vin_match;
   bool auto_select = false;
   std::string auto_select_claim;

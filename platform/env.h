@@ -1,11 +1,17 @@
 // The one seam between the program's logic and the operating system for the things a test wants to
-// control: time, pumping pending events, GUIDs, well-known folders and the process id. Files are
-// used directly through POSIX calls; what differs from Windows about them lives in fs.h.
+// control: time, pumping pending events, GUIDs, well-known folders, the process id, and the files
+// the program shares with other processes (the INI file, the registry stand-in, the locked counter
+// file). Other files are used directly through POSIX calls; what differs from Windows about them
+// lives in fs.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
+#include <memory>
 #include <string>
+
+#include "platform/file_lock.h"
 
 namespace brisken::platform {
 
@@ -44,6 +50,22 @@ class Env {
   // The user's home folder.
   virtual std::string HomeDirectory() = 0;
   virtual uint32_t ProcessId() = 0;
+
+  // The INI functions of ini_file.h.
+  virtual std::string GetProfileString(const std::string& section, const std::string& key,
+                                       const std::string& default_value, size_t size,
+                                       const std::string& path) = 0;
+  virtual bool WriteProfileString(const std::string& section, const std::string& key,
+                                  const std::string& value, const std::string& path) = 0;
+  // ExclusiveFile::Open of file_lock.h.
+  virtual std::unique_ptr<ExclusiveFile> OpenExclusive(const std::string& path,
+                                                       ExclusiveFile::Mode mode,
+                                                       std::string* error) = 0;
+  // Gives an existing file a second name. False, with errno set, on failure, also where the file
+  // system has no hard links (FAT, exFAT, some network mounts).
+  virtual bool HardLink(const std::string& existing, const std::string& new_name) = 0;
+  // The file of this user's registry stand-in (registry.h).
+  virtual std::string RegistryFile() = 0;
 };
 
 // Forwards every call to another Env; a test overrides the one call it cares about.
@@ -61,6 +83,23 @@ class EnvWrapper : public Env {
   std::string WindowsDirectory() override { return target_->WindowsDirectory(); }
   std::string HomeDirectory() override { return target_->HomeDirectory(); }
   uint32_t ProcessId() override { return target_->ProcessId(); }
+  std::string GetProfileString(const std::string& section, const std::string& key,
+                               const std::string& default_value, size_t size,
+                               const std::string& path) override {
+    return target_->GetProfileString(section, key, default_value, size, path);
+  }
+  bool WriteProfileString(const std::string& section, const std::string& key,
+                          const std::string& value, const std::string& path) override {
+    return target_->WriteProfileString(section, key, value, path);
+  }
+  std::unique_ptr<ExclusiveFile> OpenExclusive(const std::string& path, ExclusiveFile::Mode mode,
+                                               std::string* error) override {
+    return target_->OpenExclusive(path, mode, error);
+  }
+  bool HardLink(const std::string& existing, const std::string& new_name) override {
+    return target_->HardLink(existing, new_name);
+  }
+  std::string RegistryFile() override { return target_->RegistryFile(); }
 
  private:
   Env* target_;

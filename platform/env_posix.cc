@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "platform/env.h"
+#include "platform/fs.h"
+#include "platform/ini_file.h"
 
 namespace brisken::platform {
 
@@ -97,6 +99,25 @@ class PosixEnv : public Env {
   }
 
   uint32_t ProcessId() override { return static_cast<uint32_t>(getpid()); }
+
+  std::string GetProfileString(const std::string& section, const std::string& key,
+                               const std::string& default_value, size_t size,
+                               const std::string& path) override {
+    return GetPrivateProfileString(section, key, default_value, size, path);
+  }
+  bool WriteProfileString(const std::string& section, const std::string& key,
+                          const std::string& value, const std::string& path) override {
+    return WritePrivateProfileString(section, key, value, path);
+  }
+  std::unique_ptr<ExclusiveFile> OpenExclusive(const std::string& path, ExclusiveFile::Mode mode,
+                                               std::string* error) override {
+    return ExclusiveFile::Open(path, mode, error);
+  }
+  bool HardLink(const std::string& existing, const std::string& new_name) override {
+    return ::link(existing.c_str(), new_name.c_str()) == 0;
+  }
+  // The registry lives beside the settings, in the Windows-directory stand-in.
+  std::string RegistryFile() override { return JoinPath(WindowsDirectory(), "registry.dat"); }
 };
 
 }  // namespace

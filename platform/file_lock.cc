@@ -11,7 +11,9 @@ namespace brisken::platform {
 
 std::unique_ptr<ExclusiveFile> ExclusiveFile::Open(const std::string& path, Mode mode,
                                                    std::string* error) {
-  int flags = mode == Mode::kReadWrite ? O_RDWR : (O_WRONLY | O_CREAT);
+  const int flags = mode == Mode::kReadWrite              ? O_RDWR
+                    : mode == Mode::kCreateOrOpenForWrite ? O_WRONLY | O_CREAT
+                                                          : O_WRONLY | O_CREAT | O_EXCL;
   int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
   if (fd < 0) {
     if (error) *error = path + ": " + std::strerror(errno);

@@ -10,7 +10,8 @@ namespace brisken::platform {
 
 class ExclusiveFile {
  public:
-  enum class Mode { kReadWrite, kCreateOrOpenForWrite };
+  // kCreateNew fails when the file exists already.
+  enum class Mode { kReadWrite, kCreateOrOpenForWrite, kCreateNew };
 
   // Opens and locks the file without waiting. Returns nullptr and sets *error, when given, (with
   // the file name) when the file cannot be opened or another process holds it.

@@ -1,11 +1,16 @@
 #include "platform/fs.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/text_encoding.h"
 
 namespace brisken::platform {
 
@@ -34,12 +39,18 @@ bool WildcardMatch(const std::string& pattern, const std::string& name) {
   return p == pattern.size();
 }
 
-std::vector<DirEntry> ListDirectory(const std::string& folder, const std::string& pattern,
-                                    bool include_dirs) {
-  std::vector<DirEntry> entries;
+bool ListDirectory(const std::string& folder, const std::string& pattern, bool include_dirs,
+                   std::vector<DirEntry>* entries, std::string* error) {
+  entries->clear();
   DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (dir == nullptr) return entries;
-  while (dirent* d = ::readdir(dir)) {
+  if (dir == nullptr) {
+    *error = folder + ": " + std::strerror(errno);
+    return false;
+  }
+  for (;;) {
+    errno = 0;
+    dirent* d = ::readdir(dir);
+    if (d == nullptr) break;
     std::string name = d->d_name;
     if (name == "." || name == "..") continue;
     if (!WildcardMatch(pattern, name)) continue;
@@ -48,10 +59,40 @@ std::vector<DirEntry> ListDirectory(const std::string& folder, const std::string
     bool is_dir = S_ISDIR(st.st_mode);
     if (is_dir && !include_dirs) continue;
     if (!is_dir && !S_ISREG(st.st_mode)) continue;
-    entries.push_back({name, is_dir, static_cast<int64_t>(st.st_size), st.st_mtime});
+    entries->push_back({name, is_dir, static_cast<int64_t>(st.st_size), st.st_mtime});
   }
+  const int err = errno;
   ::closedir(dir);
+  if (err != 0) {
+    *error = folder + ": " + std::strerror(err);
+    return false;
+  }
+  return true;
+}
+
+std::vector<DirEntry> ListDirectory(const std::string& folder, const std::string& pattern,
+                                    bool include_dirs) {
+  std::vector<DirEntry> entries;
+  std::string error;
+  if (!ListDirectory(folder, pattern, include_dirs, &entries, &error)) entries.clear();
   return entries;
+}
+
+int OpenNoWait(const std::string& path, int flags) {
+  return ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+}
+
+int OpenRegularFile(const std::string& path) {
+  const int fd = OpenNoWait(path, O_RDONLY);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int err = S_ISREG(st.st_mode) ? errno : ENODEV;
+    ::close(fd);
+    errno = err;
+    return -1;
+  }
+  return fd;
 }
 
 std::optional<int64_t> FileSizeOf(const std::string& path) {
@@ -95,29 +136,77 @@ std::string ToLowerAscii(std::string text) {
 }
 
 bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && ToUpperAscii(a) == ToUpperAscii(b);
+  return a == b || FoldCase(a) == FoldCase(b);
+}
+
+bool FolderIndex::Load(const std::string& folder, std::string* error) {
+  names_.clear();
+  starts_.clear();
+  by_hash_.clear();
+  indexed_ = false;
+  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+  if (dir == nullptr) {
+    *error = folder + ": " + std::strerror(errno);
+    return false;
+  }
+  // The folder's own size is about what its names take: grow the buffers once, not step by step.
+  struct stat st {};
+  if (::fstat(::dirfd(dir), &st) == 0 && st.st_size > 0) {
+    const size_t guess = static_cast<size_t>(std::min<off_t>(st.st_size, off_t{64} << 20));
+    names_.reserve(guess);
+    starts_.reserve(guess / 16);
+  }
+  for (;;) {
+    errno = 0;
+    dirent* d = ::readdir(dir);
+    if (d == nullptr) break;
+    if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
+    starts_.push_back(static_cast<uint32_t>(names_.size()));
+    names_.append(d->d_name);
+    names_.push_back('\0');
+  }
+  const int err = errno;
+  ::closedir(dir);
+  if (err != 0) *error = folder + ": " + std::strerror(err);
+  return err == 0;
+}
+
+std::string_view FolderIndex::Find(std::string_view wanted) {
+  if (!indexed_) {
+    by_hash_.reserve(size());
+    for (size_t i = 0; i < size(); ++i)
+      by_hash_.emplace_back(FoldedHash(name(i)), static_cast<uint32_t>(i));
+    std::sort(by_hash_.begin(), by_hash_.end());
+    indexed_ = true;
+  }
+  const uint64_t h = FoldedHash(wanted);
+  auto it = std::lower_bound(by_hash_.begin(), by_hash_.end(), std::make_pair(h, uint32_t{0}));
+  // Names equal but for case come in the order they were listed; the first is taken, as Windows
+  // would never hold two.
+  for (; it != by_hash_.end() && it->first == h; ++it) {
+    const std::string_view candidate = name(it->second);
+    if (candidate == wanted || FoldCase(candidate) == FoldCase(wanted)) return candidate;
+  }
+  return {};
+}
+
+void CaseInsensitiveResolver::Adopt(const std::string& folder, FolderIndex listing) {
+  folders_.insert_or_assign(folder, std::move(listing));
 }
 
 std::string CaseInsensitiveResolver::Resolve(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) == 0) return path;
   const std::string folder = ParentOf(path);
-  const std::string name = BaseNameOf(path);
-  for (const std::string& candidate : {ToUpperAscii(name), ToLowerAscii(name)}) {
-    std::string full = JoinPath(folder, candidate);
-    if (::lstat(full.c_str(), &st) == 0) return full;
+  auto it = folders_.find(folder);
+  if (it == folders_.end()) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0) return path;
+    FolderIndex index;
+    std::string unused;
+    index.Load(folder, &unused);  // an unreadable folder resolves nothing
+    it = folders_.emplace(folder, std::move(index)).first;
   }
-  auto it = listed_.find(folder);
-  if (it == listed_.end()) {
-    std::map<std::string, std::string> names;
-    if (DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str())) {
-      while (dirent* d = ::readdir(dir)) names.emplace(ToUpperAscii(d->d_name), d->d_name);
-      ::closedir(dir);
-    }
-    it = listed_.emplace(folder, std::move(names)).first;
-  }
-  auto hit = it->second.find(ToUpperAscii(name));
-  return hit == it->second.end() ? std::string() : JoinPath(folder, hit->second);
+  const std::string_view name = it->second.Find(BaseNameOf(path));
+  return name.empty() ? std::string() : JoinPath(folder, std::string(name));
 }
 
 ScopedFd::~ScopedFd() {

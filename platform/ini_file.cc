@@ -1,10 +1,15 @@
 #include "platform/ini_file.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -40,13 +45,52 @@ bool SplitKey(const std::string& line, std::string* key, std::string* value) {
   return true;
 }
 
+// Reads the file's lines. A missing file reads as no lines; any other failure (no access, not a
+// regular file, a read error) is false, so that a write never mistakes it for an empty file.
 bool ReadLines(const std::string& path, std::vector<std::string>* lines) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  const int fd = OpenRegularFile(path);
+  if (fd < 0) return errno == ENOENT;
+  ScopedFd closer(fd);
+  std::string bytes;
+  char buf[8192];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+  std::istringstream in(bytes);
   std::string line;
   while (std::getline(in, line)) lines->push_back(line);
-  return !in.bad();
+  return true;
 }
+
+// Holds the lock that serializes writers of one INI file (a file beside it, since the INI file
+// itself is replaced by every write). Readers need none: they see the old file or the new one.
+class WriterLock {
+ public:
+  explicit WriterLock(const std::string& path)
+      : fd_(::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+    while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0) {
+      if (errno != EINTR) {
+        ::close(fd_);
+        fd_ = -1;
+      }
+    }
+  }
+  ~WriterLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  WriterLock(const WriterLock&) = delete;
+  WriterLock& operator=(const WriterLock&) = delete;
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
 
 }  // namespace
 
@@ -78,8 +122,14 @@ std::string GetPrivateProfileString(const std::string& section, const std::strin
 
 bool WritePrivateProfileString(const std::string& section, const std::string& key,
                                const std::string& value, const std::string& path) {
+  std::error_code ec;
+  if (!ParentOf(path).empty()) std::filesystem::create_directories(ParentOf(path), ec);
+  // Read, change and replace under one lock: two writers must not both start from the same old
+  // file, or the later rename loses the other's key.
+  WriterLock lock(path);
+  if (!lock.held()) return false;
   std::vector<std::string> lines;
-  ReadLines(path, &lines);  // a missing file is created
+  if (!ReadLines(path, &lines)) return false;  // a missing file is created, an unreadable one kept
   const bool crlf = !lines.empty() && !lines[0].empty() && lines[0].back() == '\r';
   const std::string eol = crlf ? "\r" : "";
   const std::string entry = key + "=" + value + eol;
@@ -114,8 +164,6 @@ bool WritePrivateProfileString(const std::string& section, const std::string& ke
 
   // Write a new file beside the old one and rename it over: a failed write leaves the old file.
   const std::string tmp = path + ".tmp" + std::to_string(getpid());
-  std::error_code ec;
-  if (!ParentOf(path).empty()) std::filesystem::create_directories(ParentOf(path), ec);
   {
     std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
     if (!out) return false;

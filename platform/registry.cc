@@ -130,9 +130,7 @@ bool Modify(const std::string& file, Change change) {
 
 }  // namespace
 
-Registry Registry::ForUser() {
-  return Registry(JoinPath(Env::Default()->WindowsDirectory(), "registry.dat"));
-}
+Registry Registry::ForUser() { return Registry(Env::Default()->RegistryFile()); }
 
 bool Registry::KeyExists(const std::string& key) const {
   Hive hive = Load(file_);

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Times listing a folder of generated estimate sets into the picker's 120 newest candidates with
-their details: brisken-cli "estimate list" against the standard-library Python peer, each as a
-whole process, side by side in one run. Prints the medians and the ratio."""
+their details: brisken-cli "estimate list" against the floor (a C program that only lists the
+folder, stats the envelopes, sorts and prints 120 names) and the standard-library Python peer,
+each as a whole process, interleaved in one run. Prints the medians and the ratios."""
 import os
 import statistics
 import subprocess
@@ -25,9 +26,9 @@ def run(cmd, env):
 
 
 def main():
-    cli, maker, work = sys.argv[1], sys.argv[2], sys.argv[3]
-    count = int(sys.argv[4]) if len(sys.argv) > 4 else 5000
-    rounds = int(sys.argv[5]) if len(sys.argv) > 5 else 11
+    cli, maker, floor, work = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
+    count = int(sys.argv[5]) if len(sys.argv) > 5 else 5000
+    rounds = int(sys.argv[6]) if len(sys.argv) > 6 else 11
     folder = os.path.join(work, "estimates")
     if not os.path.isdir(folder) or len(os.listdir(folder)) < count * 7:
         os.makedirs(folder, exist_ok=True)
@@ -47,17 +48,26 @@ def main():
     if paths_a != paths_b or len(paths_a) != 120:
         sys.exit("the two listings differ: %d vs %d rows" % (len(paths_a), len(paths_b)))
 
-    ours_runs, peer_runs = [], []
+    lowest = [floor, folder]
+    # The floor opens no table, so it cannot skip the envelopes that are no estimates; it only
+    # has to print as many names.
+    if len(run(lowest, env)[2].decode().split()) != 120:
+        sys.exit("the floor did not print 120 envelopes")
+
+    ours_runs, peer_runs, floor_runs = [], [], []
     for _ in range(rounds):
         ours_runs.append(run(ours, env)[:2])
         peer_runs.append(run(peer, env)[:2])
+        floor_runs.append(run(lowest, env)[:2])
     print("folder: %d entries (%d envelope sets), median of %d runs each"
           % (len(os.listdir(folder)), count, rounds))
     for label, index in (("wall", 0), ("cpu", 1)):
         mo = statistics.median(r[index] for r in ours_runs)
         mp = statistics.median(r[index] for r in peer_runs)
-        print("%-4s brisken-cli estimate list %7.1f ms | python3 stdlib peer %7.1f ms | "
-              "peer/ours %.1fx" % (label, mo * 1000, mp * 1000, mp / mo))
+        mf = statistics.median(r[index] for r in floor_runs)
+        print("%-4s brisken-cli estimate list %7.1f ms | C floor %7.1f ms | ours/floor %.2fx | "
+              "python3 stdlib peer %7.1f ms | peer/ours %.1fx"
+              % (label, mo * 1000, mf * 1000, mo / mf, mp * 1000, mp / mo))
 
 
 if __name__ == "__main__":

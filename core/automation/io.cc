@@ -3,7 +3,10 @@
 #include "core/config/file_helpers.h"
 #include "core/config/session.h"
 #include "core/ems/estimate_reader.h"
+#include "core/ems/member_names.h"
 #include "core/media/file_attach.h"
+#include "core/media/media_messages.h"
+#include "core/media/photo_texts.h"
 #include "core/media/print_capture.h"
 #include "platform/fs.h"
 
@@ -131,10 +134,7 @@ CallError IO::SetTheCaptionOf(const std::string& of_what, const Variant& no, con
   CallError error;
   std::optional<int16_t> n = no.ToInt16(&error);
   if (!n) return error;
-  const ListKind list = ListKindOf(of_what);
-  if (list == ListKind::kNone || list == ListKind::kEstimates) return CallError::kNone;
-  if (*n >= 1 && *n <= state_.lists.Count(list))
-    state_.lists.Entry(list, *n).caption = value.ToText();
+  state_.lists.SetCaption(ListKindOf(of_what), *n, value.ToText());
   return CallError::kNone;
 }
 
@@ -192,26 +192,25 @@ void IO::SetMaxKperPDF(int32_t value) {
 
 std::string IO::SelectPhotos() {
   state_.settings.LoadSettings();
-  state_.handoff.photo_pick_mode = "0";
+  state_.handoff.photo_pick_mode = media::PickMode::kAll;
   OpenDialog(kImagePicker);
   return "";
 }
 
 std::string IO::SelectPhotoByVIN(const std::string& vin_match) {
-  const std::string vin = platform::ToUpperAscii(config::Trim(vin_match));
-  if (vin.empty()) {
-    ShowRefusal("VIN cannot be empty", kCannotProceed, MsgIcon::kNone);
-    return "";
-  }
-  for (char c : vin) {
-    if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'))) {
-      ShowRefusal("VIN photo matching only works on alphanumeric characters", kCannotProceed,
-                  MsgIcon::kNone);
+  std::string vin;
+  switch (media::CheckVinMatch(vin_match, &vin)) {
+    case media::VinCheck::kEmpty:
+      ShowRefusal(media::text::kVinEmpty, kCannotProceed, MsgIcon::kNone);
       return "";
-    }
+    case media::VinCheck::kNotAlphanumeric:
+      ShowRefusal(media::text::kVinNotAlphanumeric, kCannotProceed, MsgIcon::kNone);
+      return "";
+    case media::VinCheck::kOk:
+      break;
   }
   state_.settings.LoadSettings();
-  state_.handoff.photo_pick_mode = "2";
+  state_.handoff.photo_pick_mode = media::PickMode::kByVin;
   state_.handoff.vin_match = vin;
   OpenDialog(kImagePicker);
   return "";
@@ -250,8 +249,10 @@ void IO::PerformSetup() { OpenDialog(kLocalSetup); }
 // ---- Estimate data ----------------------------------------------------------------------------
 
 bool IO::ManualSelectEMS(const Variant& env_file) {
-  const std::string path = env_file.ToText();
-  if (!config::FileExists(path)) return false;
+  // The page names the file as Windows would, in any letter case.
+  platform::CaseInsensitiveResolver resolver;
+  const std::string path = ems::ResolveExistingFile(resolver, env_file.ToText());
+  if (path.empty()) return false;
   ems::EstimateSummary record;
   if (!ems::ReadEstimateSummary(state_.ems, path, &record)) return false;
   return state_.lists.AddListEntry(record);
@@ -291,7 +292,7 @@ bool IO::Get_Estimate_Field(const Variant& field_name) {
 bool IO::DeliverAssignment(const Variant& assignment_guid, const Variant& remote_server) {
   state_.settings.LoadSettings();
   state_.handoff.assignment_guid = assignment_guid.ToText();
-  state_.handoff.transfer_command = "READ";
+  state_.handoff.transfer_command = transfer::TransferCommand::kRead;
   state_.handoff.remote_server = remote_server.ToText();
   StartTransferEngine();
   return true;
@@ -303,7 +304,7 @@ bool IO::MoveFilesToServer(const Variant& assignment_guid, const Variant& worker
   state_.handoff.worker_guid = worker_guid.ToText();
   state_.handoff.worker_type_id = worker_type_id.ToText();
   state_.handoff.remote_server = remote_server.ToText();
-  state_.handoff.transfer_command = "WRITE";
+  state_.handoff.transfer_command = transfer::TransferCommand::kWrite;
   StartTransferEngine();
   return true;
 }
@@ -316,7 +317,7 @@ bool IO::DeliverMIEFile(const Variant& estimate_guid, const Variant& remote_serv
     ShowRefusal("MIE destination path is not valid", kCannotPerform, MsgIcon::kCritical);
   } else {
     state_.handoff.estimate_guid = estimate_guid.ToText();
-    state_.handoff.transfer_command = "READMIE";
+    state_.handoff.transfer_command = transfer::TransferCommand::kReadMie;
     state_.handoff.remote_server = remote_server.ToText();
     StartTransferEngine();
   }

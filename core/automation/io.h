@@ -11,18 +11,9 @@
 
 #include "core/automation/variant.h"
 #include "core/process_state.h"
+#include "core/window_names.h"
 
 namespace brisken::automation {
-
-// Names of the program's windows as the UI port knows them.
-inline constexpr char kHelperWindow[] = "frmHelper";
-inline constexpr char kImagePicker[] = "frmImagePicker";
-inline constexpr char kEstimatePicker[] = "frmEMSSelect";
-inline constexpr char kLocalSetup[] = "frmLocalSetup";
-inline constexpr char kTransferWindow[] = "frmIO";
-inline constexpr char kFolderPicker[] = "frmSelDir";
-inline constexpr char kFormatChooser[] = "frmFormats";
-inline constexpr char kAutoAttach[] = "frmAutoAtt";
 
 inline constexpr char kVersionText[] = "4.0.6";
 

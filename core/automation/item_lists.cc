@@ -32,33 +32,48 @@ std::vector<FileEntry>* ItemLists::FileList(ListKind list) {
 bool ItemLists::AddListEntry(ListKind list, const std::string& path, const std::string& caption) {
   std::vector<FileEntry>* entries = FileList(list);
   if (entries == nullptr || entries->size() >= kMaxEntries) return false;
+  notifier(list).BeginReset();
   entries->push_back({path, caption});
+  notifier(list).EndReset();
   return true;
 }
 
 bool ItemLists::AddListEntry(const ems::EstimateSummary& record) {
   if (estimates_.size() >= kMaxEntries) return false;
+  notifier(ListKind::kEstimates).BeginReset();
   estimates_.push_back(record);
+  notifier(ListKind::kEstimates).EndReset();
   return true;
 }
 
 void ItemLists::RemoveListEntry(ListKind list, int n) {
+  if (list == ListKind::kNone || n < 1 || n > Count(list)) return;
+  notifier(list).BeginReset();
   if (list == ListKind::kEstimates) {
-    if (n >= 1 && n <= static_cast<int>(estimates_.size()))
-      estimates_.erase(estimates_.begin() + (n - 1));
-    return;
+    estimates_.erase(estimates_.begin() + (n - 1));
+  } else {
+    FileList(list)->erase(FileList(list)->begin() + (n - 1));
   }
-  std::vector<FileEntry>* entries = FileList(list);
-  if (entries != nullptr && n >= 1 && n <= static_cast<int>(entries->size()))
-    entries->erase(entries->begin() + (n - 1));
+  notifier(list).EndReset();
 }
 
 void ItemLists::ClearList(ListKind list) {
+  if (list == ListKind::kNone) return;
+  notifier(list).BeginReset();
   if (list == ListKind::kEstimates) {
     estimates_.clear();
-  } else if (std::vector<FileEntry>* entries = FileList(list)) {
-    entries->clear();
+  } else {
+    FileList(list)->clear();
   }
+  notifier(list).EndReset();
+}
+
+bool ItemLists::SetCaption(ListKind list, int n, const std::string& caption) {
+  std::vector<FileEntry>* entries = FileList(list);
+  if (entries == nullptr || n < 1 || n > static_cast<int>(entries->size())) return false;
+  (*entries)[n - 1].caption = caption;
+  notifier(list).RowsChanged(n, n);
+  return true;
 }
 
 int ItemLists::Count(ListKind list) const {
@@ -68,8 +83,6 @@ int ItemLists::Count(ListKind list) const {
 }
 
 const FileEntry& ItemLists::Entry(ListKind list, int n) const { return FileList(list)->at(n - 1); }
-FileEntry& ItemLists::Entry(ListKind list, int n) { return FileList(list)->at(n - 1); }
 const ems::EstimateSummary& ItemLists::Estimate(int n) const { return estimates_.at(n - 1); }
-ems::EstimateSummary& ItemLists::Estimate(int n) { return estimates_.at(n - 1); }
 
 }  // namespace brisken::automation

@@ -1,11 +1,14 @@
 // The four process-wide item lists "Photos", "PrintDocs", "Estimates" and "Files". Entries are
-// numbered from 1; a list holds at most 32767 entries (a 16-bit count).
+// numbered from 1; a list holds at most 32767 entries (a 16-bit count). Each list tells its own
+// observers of every change: a reset when entries come or go, the row when a caption changes.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
 #include "core/ems/estimate_summary.h"
+#include "core/model_observer.h"
 
 namespace brisken::automation {
 
@@ -29,13 +32,16 @@ class ItemLists {
   // Removes entry n (1-based); an n out of range leaves the list unchanged.
   void RemoveListEntry(ListKind list, int n);
   void ClearList(ListKind list);
+  // Caption of entry n of "Photos", "PrintDocs" or "Files"; false when there is no such entry.
+  bool SetCaption(ListKind list, int n, const std::string& caption);
 
   int Count(ListKind list) const;
   // 1 <= n <= Count(list); kEstimates has no FileEntry.
   const FileEntry& Entry(ListKind list, int n) const;
-  FileEntry& Entry(ListKind list, int n);
   const ems::EstimateSummary& Estimate(int n) const;
-  ems::EstimateSummary& Estimate(int n);
+
+  // The notices of one list; list must not be kNone.
+  ModelNotifier& notifier(ListKind list) { return notifiers_[static_cast<int>(list)]; }
 
  private:
   const std::vector<FileEntry>* FileList(ListKind list) const;
@@ -45,6 +51,7 @@ class ItemLists {
   std::vector<FileEntry> print_docs_;
   std::vector<FileEntry> files_;
   std::vector<ems::EstimateSummary> estimates_;
+  std::array<ModelNotifier, 4> notifiers_;
 };
 
 }  // namespace brisken::automation

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "platform/fs.h"
+#include "platform/text_encoding.h"
 
 namespace brisken::config {
 
@@ -31,7 +32,18 @@ std::string FirstMatch(const std::string& path) {
   }
   std::vector<platform::DirEntry> entries = platform::ListDirectory(
       platform::ParentOf(path), platform::BaseNameOf(path), /*include_dirs=*/true);
-  return entries.empty() ? "" : entries.front().name;
+  // The system's listing order differs from one file system to the next; Windows lists by name
+  // without regard to case, so the first match is the first in that order.
+  const platform::DirEntry* first = nullptr;
+  std::string first_key;
+  for (const platform::DirEntry& e : entries) {
+    std::string key = platform::FoldCase(e.name);
+    if (first == nullptr || key < first_key || (key == first_key && e.name < first->name)) {
+      first = &e;
+      first_key = std::move(key);
+    }
+  }
+  return first == nullptr ? "" : first->name;
 }
 
 void Pause(platform::Env* env, float seconds) {

@@ -36,7 +36,7 @@ std::unique_ptr<ExclusiveFile> OpenLocked(platform::Env* env, const std::string&
   const float start = env->SecondsSinceMidnight();
   for (;;) {
     std::string error;
-    if (auto file = ExclusiveFile::Open(path, mode, &error)) return file;
+    if (auto file = env->OpenExclusive(path, mode, &error)) return file;
     const float now = env->SecondsSinceMidnight();
     if (now < start || now > start + kLockWaitSeconds) return nullptr;
     env->ProcessPendingEvents();
@@ -47,16 +47,23 @@ std::unique_ptr<ExclusiveFile> OpenLocked(platform::Env* env, const std::string&
 const uint8_t kFirstSlot[2] = {1, 0};
 
 // Makes the counter file hold 1. A new file appears whole (written aside, then linked into place),
-// so a process starting at the same moment never sees it empty; an existing empty one is filled
-// under the lock. Errors are left for the caller's existence check.
+// so a process starting at the same moment never sees it empty. Where the file system has no hard
+// links the file is created exclusively and filled under its lock instead; a process that finds
+// it still empty fills it under the same lock, with the same value. Errors are left for the
+// caller's existence check.
 void CreateMasterFile(platform::Env* env, const std::string& master) {
   const std::string aside = master + ".new" + std::to_string(env->ProcessId());
-  if (auto file = ExclusiveFile::Open(aside, ExclusiveFile::Mode::kCreateOrOpenForWrite, nullptr)) {
+  bool linked = false;
+  if (auto file = env->OpenExclusive(aside, ExclusiveFile::Mode::kCreateOrOpenForWrite, nullptr)) {
     bool written = file->WriteAt(0, kFirstSlot, sizeof kFirstSlot);
     file.reset();
-    if (written) ::link(aside.c_str(), master.c_str());
+    linked = written && env->HardLink(aside, master);
   }
   ::unlink(aside.c_str());
+  if (!linked) {
+    if (auto file = env->OpenExclusive(master, ExclusiveFile::Mode::kCreateNew, nullptr))
+      file->WriteAt(0, kFirstSlot, sizeof kFirstSlot);
+  }
   if (FileExists(master)) return;
   if (auto file = OpenLocked(env, master, ExclusiveFile::Mode::kReadWrite)) {
     uint8_t probe;

@@ -3,7 +3,6 @@
 #include "core/automation/variant.h"
 #include "core/config/file_helpers.h"
 #include "platform/fs.h"
-#include "platform/ini_file.h"
 
 namespace brisken::config {
 namespace {
@@ -21,7 +20,7 @@ std::string Settings::DefaultIniPath(platform::Env* env) {
 }
 
 bool Settings::ReadSetting(const std::string& key, std::string* holder) {
-  std::string value = platform::GetPrivateProfileString(kSection, key, "", kReadSize, ini_path_);
+  std::string value = env_->GetProfileString(kSection, key, "", kReadSize, ini_path_);
   if (!value.empty()) {
     *holder = value;
     return true;
@@ -31,10 +30,33 @@ bool Settings::ReadSetting(const std::string& key, std::string* holder) {
 }
 
 bool Settings::WriteSetting(const std::string& key, const std::string& value) {
-  return platform::WritePrivateProfileString(kSection, key, Trim(value), ini_path_);
+  return env_->WriteProfileString(kSection, key, Trim(value), ini_path_);
+}
+
+std::vector<SettingField> SettingFieldsOf(SettingsRecord& r) {
+  using K = SettingField::Kind;
+  std::vector<SettingField> f = {{"Limit EMS Date", K::kText, &r.limit_ems_date}};
+  for (int i = 1; i <= 5; ++i) {
+    const std::string n = std::to_string(i);
+    f.push_back({"EMSEstPlatform" + n, K::kText, &r.delivery_format[i]});
+    f.push_back({"EMSImportPath" + n, K::kText, &r.delivery_folder[i]});
+    f.push_back({"EMSExportPath" + n, K::kText, &r.estimate_folder[i]});
+  }
+  f.push_back({"EMSEstPlatform6", K::kText, &r.delivery_format[6]});
+  f.push_back({"ImageAcqMethod", K::kNumber, nullptr, &r.image_acq_method});
+  f.push_back({"ImageDirectory", K::kText, &r.image_directory});
+  f.push_back({"PDFDriver", K::kNumberIfNumeric, nullptr, &r.pdf_driver});
+  f.push_back({"MIEDelivery", K::kText, &r.mie_delivery});
+  f.push_back({"MIERetrieval", K::kText, &r.mie_retrieval});
+  f.push_back({"WorkfilePath", K::kText, &r.workfile_path});
+  f.push_back({"MonitorPDFPath", K::kNumberIfNumeric, nullptr, &r.monitor_pdf_path});
+  f.push_back({"PDFSourcePath1", K::kText, &r.pdf_source_path[1]});
+  f.push_back({"PDFSourcePath2", K::kText, &r.pdf_source_path[2]});
+  return f;
 }
 
 void Settings::LoadSettings() {
+  notifier_.BeginReset();
   SettingsRecord& r = record_;
   r.image_acq_method = 0;
   r.image_directory.clear();
@@ -48,64 +70,40 @@ void Settings::LoadSettings() {
   r.mie_delivery = platform::NativeDefaultPath(env_, "C:\\Zamt\\ImportMIE");
   r.mie_retrieval = platform::NativeDefaultPath(env_, "C:\\Zamt\\ExportMIE");
 
-  ReadSetting("Limit EMS Date", &r.limit_ems_date);
-  for (int i = 1; i <= 5; ++i) {
-    const std::string n = std::to_string(i);
-    ReadSetting("EMSEstPlatform" + n, &r.delivery_format[i]);
-    ReadSetting("EMSImportPath" + n, &r.delivery_folder[i]);
-    ReadSetting("EMSExportPath" + n, &r.estimate_folder[i]);
-  }
-  ReadSetting("EMSEstPlatform6", &r.delivery_format[6]);
-
-  std::string t;
-  ReadSetting("ImageAcqMethod", &t);
-  if (!t.empty())
-    r.image_acq_method = automation::RoundToInt16(automation::LeadingNumber(t)).value_or(0);
-  ReadSetting("ImageDirectory", &r.image_directory);
-
-  t.clear();
-  ReadSetting("PDFDriver", &t);
-  if (t.empty()) {
-    r.pdf_driver = 0;
-  } else if (automation::IsNumericText(t)) {
+  for (const SettingField& f : SettingFieldsOf(r)) {
+    if (f.kind == SettingField::Kind::kText) {
+      ReadSetting(f.key, f.text);
+      continue;
+    }
+    std::string t;
+    ReadSetting(f.key, &t);
     // A number outside the 16-bit range is taken as if the key were empty.
-    r.pdf_driver = automation::RoundToInt16(automation::LeadingNumber(t)).value_or(0);
+    if (t.empty()) {
+      *f.number = 0;
+    } else if (f.kind == SettingField::Kind::kNumber || automation::IsNumericText(t)) {
+      *f.number = automation::RoundToInt16(automation::LeadingNumber(t)).value_or(0);
+    }
   }
-
-  ReadSetting("MIEDelivery", &r.mie_delivery);
-  ReadSetting("MIERetrieval", &r.mie_retrieval);
-  ReadSetting("WorkfilePath", &r.workfile_path);
-
-  t.clear();
-  ReadSetting("MonitorPDFPath", &t);
-  if (t.empty()) {
-    r.monitor_pdf_path = 0;
-  } else if (automation::IsNumericText(t)) {
-    r.monitor_pdf_path = automation::RoundToInt16(automation::LeadingNumber(t)).value_or(0);
-  }
-  ReadSetting("PDFSourcePath1", &r.pdf_source_path[1]);
-  ReadSetting("PDFSourcePath2", &r.pdf_source_path[2]);
+  notifier_.EndReset();
 }
 
 void Settings::SaveSettings() {
-  const SettingsRecord& r = record_;
-  WriteSetting("Limit EMS Date", r.limit_ems_date);
-  for (int i = 1; i <= 5; ++i) {
-    const std::string n = std::to_string(i);
-    WriteSetting("EMSEstPlatform" + n, r.delivery_format[i]);
-    WriteSetting("EMSImportPath" + n, r.delivery_folder[i]);
-    WriteSetting("EMSExportPath" + n, r.estimate_folder[i]);
+  for (const SettingField& f : SettingFieldsOf(record_))
+    WriteSetting(f.key, f.text ? *f.text : std::to_string(*f.number));
+}
+
+bool Settings::SetValue(const std::string& key, const std::string& value) {
+  for (const SettingField& f : SettingFieldsOf(record_)) {
+    if (!platform::EqualsIgnoreCase(f.key, key)) continue;
+    if (f.text) {
+      *f.text = value;
+    } else {
+      *f.number = automation::RoundToInt16(automation::LeadingNumber(value)).value_or(0);
+    }
+    notifier_.ValueChanged(f.key);
+    return true;
   }
-  WriteSetting("EMSEstPlatform6", r.delivery_format[6]);
-  WriteSetting("ImageAcqMethod", std::to_string(r.image_acq_method));
-  WriteSetting("ImageDirectory", r.image_directory);
-  WriteSetting("PDFDriver", std::to_string(r.pdf_driver));
-  WriteSetting("MIEDelivery", r.mie_delivery);
-  WriteSetting("MIERetrieval", r.mie_retrieval);
-  WriteSetting("WorkfilePath", r.workfile_path);
-  WriteSetting("MonitorPDFPath", std::to_string(r.monitor_pdf_path));
-  WriteSetting("PDFSourcePath1", r.pdf_source_path[1]);
-  WriteSetting("PDFSourcePath2", r.pdf_source_path[2]);
+  return false;
 }
 
 int Settings::GetDeliveryTargets(std::string* flags) const {

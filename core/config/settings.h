@@ -6,7 +6,9 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "core/model_observer.h"
 #include "platform/env.h"
 
 namespace brisken::config {
@@ -15,6 +17,11 @@ inline constexpr char kIniFileName[] = "ZamtLocal.ini";
 inline constexpr char kSection[] = "LocalSettings";
 inline constexpr char kNotDefined[] = "*not defined";
 
+// Values of PDFDriver; any other number works as the default driver.
+inline constexpr int16_t kPdfDriverDefault = 0;
+inline constexpr int16_t kPdfDriverWin2Pdf = 1;
+inline constexpr int16_t kPdfDriverNone = 99;
+
 struct SettingsRecord {
   std::string limit_ems_date;
   std::array<std::string, 7> delivery_format;  // slots 1..6 used; 6 is delivery location 5
@@ -22,13 +29,27 @@ struct SettingsRecord {
   std::array<std::string, 6> estimate_folder;  // slots 1..5 used
   int16_t image_acq_method = 0;
   std::string image_directory;
-  int16_t pdf_driver = 0;  // 0 default driver, 1 Win2PDF, 99 none
+  int16_t pdf_driver = kPdfDriverDefault;
   std::string mie_delivery;
   std::string mie_retrieval;
   std::string workfile_path;
   int16_t monitor_pdf_path = 0;
   std::array<std::string, 3> pdf_source_path;  // slots 1..2 used
 };
+
+// One key of section "LocalSettings" and where the record keeps it. Text keys are read as they
+// stand; kNumber reads the leading number of any text, kNumberIfNumeric leaves the value as it was
+// when the text is not a number. Empty keys read as 0.
+struct SettingField {
+  enum class Kind { kText, kNumber, kNumberIfNumeric };
+  std::string key;
+  Kind kind;
+  std::string* text = nullptr;  // kText
+  int16_t* number = nullptr;    // the number kinds
+};
+
+// Every key in the order it is read, written and shown, pointing into r.
+std::vector<SettingField> SettingFieldsOf(SettingsRecord& r);
 
 class Settings {
  public:
@@ -48,8 +69,13 @@ class Settings {
   // Writes value, trimmed of blanks; true when the file was written.
   bool WriteSetting(const std::string& key, const std::string& value);
 
+  // LoadSettings tells observers of a reset; SetValue of the one key it changed.
   void LoadSettings();
   void SaveSettings();
+  // Changes one key of the record (not the file) the way the setup form does; false for a key
+  // that is not one of SettingFieldsOf.
+  bool SetValue(const std::string& key, const std::string& value);
+  ModelNotifier& notifier() { return notifier_; }
 
   // Number of usable delivery locations; *flags gets five "Y"/"N" characters, one per location.
   int GetDeliveryTargets(std::string* flags) const;
@@ -58,6 +84,7 @@ class Settings {
   platform::Env* env_;
   std::string ini_path_;
   SettingsRecord record_;
+  ModelNotifier notifier_;
 };
 
 }  // namespace brisken::config

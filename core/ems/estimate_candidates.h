@@ -44,12 +44,16 @@ struct EstimateCandidate {
   std::optional<int32_t> total_cents;  // none when N_TTL_AMT is missing, blank or no number
 };
 
-// Adds the ".env" files of folder (any letter case) to *list; a missing folder adds nothing.
-void GetQuoteDirectory(const std::string& folder, std::vector<QuoteFile>* list);
+// Adds the ".env" files of folder (any letter case) to *list; a missing folder adds nothing. The
+// names of the folder are handed to resolver, when given, which then resolves the members of
+// these estimates without listing the folder again.
+void GetQuoteDirectory(const std::string& folder, std::vector<QuoteFile>* list,
+                       platform::CaseInsensitiveResolver* resolver = nullptr);
 
 // The ".env" files of the given folders (blanks trimmed, "" skipped), oldest first; equal times
-// in path order.
-std::vector<QuoteFile> FindAndSortQuoteFiles(const std::vector<std::string>& folders);
+// in path order without regard to case.
+std::vector<QuoteFile> FindAndSortQuoteFiles(const std::vector<std::string>& folders,
+                                             platform::CaseInsensitiveResolver* resolver = nullptr);
 
 // Walks the sorted list from its newest end and keeps up to 120 envelopes that open, read and
 // hold TRANS_TYPE "E" or "S". Details are not loaded.

@@ -1,8 +1,12 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "core/config/file_helpers.h"
 #include "core/ems/estimate_candidates.h"
 #include "core/ems/xbase.h"
+#include "platform/text_encoding.h"
 
 namespace brisken::ems {
 namespace {
@@ -11,6 +15,14 @@ std::string TextOf(clsXBASE& table, const char* field) {
   FieldValue v;
   table.GetFieldData(field, &v);
   return v.ToText();
+}
+
+// "*.env" in any letter case, checked without the general wildcard match: a folder holds tens of
+// thousands of names.
+bool IsEnvelopeName(std::string_view name) {
+  const size_t n = name.size();
+  return n >= 4 && name[n - 4] == '.' && (name[n - 3] | 0x20) == 'e' &&
+         (name[n - 2] | 0x20) == 'n' && (name[n - 1] | 0x20) == 'v';
 }
 
 }  // namespace
@@ -23,19 +35,40 @@ int16_t SystemCodeOf(const std::string& letter) {
   return 0;
 }
 
-void GetQuoteDirectory(const std::string& folder, std::vector<QuoteFile>* list) {
+void GetQuoteDirectory(const std::string& folder, std::vector<QuoteFile>* list,
+                       platform::CaseInsensitiveResolver* resolver) {
   if (folder.empty() || !config::FolderExists(folder)) return;
-  // One directory read and one stat per ".env" file; nothing else of the folder is touched.
-  for (platform::DirEntry& e : platform::ListDirectory(folder, "*.env", false)) {
-    list->push_back({e.mtime, platform::JoinPath(folder, e.name), e.size});
+  // One read of the folder and one stat per ".env" file; the names read serve to resolve the
+  // members of the candidates later, so the folder is never listed twice.
+  platform::FolderIndex listing;
+  std::string unused;
+  if (!listing.Load(folder, &unused)) return;
+  // Each envelope is looked at relative to the open folder, sparing a walk of the whole path.
+  platform::ScopedFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) return;
+  for (size_t i = 0; i < listing.size(); ++i) {
+    const std::string_view name = listing.name(i);
+    if (!IsEnvelopeName(name)) continue;
+    struct stat st {};
+    if (::fstatat(dir.get(), name.data(), &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+    list->push_back({st.st_mtime, platform::JoinPath(folder, std::string(name)),
+                     static_cast<int64_t>(st.st_size)});
+  }
+  if (resolver != nullptr) {
+    resolver->Adopt(platform::ParentOf(platform::JoinPath(folder, "x")), std::move(listing));
   }
 }
 
-std::vector<QuoteFile> FindAndSortQuoteFiles(const std::vector<std::string>& folders) {
+std::vector<QuoteFile> FindAndSortQuoteFiles(const std::vector<std::string>& folders,
+                                             platform::CaseInsensitiveResolver* resolver) {
   std::vector<QuoteFile> list;
-  for (const std::string& folder : folders) GetQuoteDirectory(config::Trim(folder), &list);
+  for (const std::string& folder : folders)
+    GetQuoteDirectory(config::Trim(folder), &list, resolver);
+  // Equal times go by path without regard to case, as Windows orders names.
   std::sort(list.begin(), list.end(), [](const QuoteFile& a, const QuoteFile& b) {
-    return a.modified != b.modified ? a.modified < b.modified : a.path < b.path;
+    if (a.modified != b.modified) return a.modified < b.modified;
+    const std::string fa = platform::FoldCase(a.path), fb = platform::FoldCase(b.path);
+    return fa != fb ? fa < fb : a.path < b.path;
   });
   return list;
 }

@@ -4,6 +4,7 @@
 
 #include "core/ems/ems_messages.h"
 #include "core/ems/mie_files.h"
+#include "core/window_names.h"
 
 namespace brisken::ems {
 
@@ -36,30 +37,33 @@ PickerCell Integer(int64_t n) {
 
 }  // namespace
 
-EstimatePicker::EstimatePicker(ProcessState& state)
-    : state_(state), selected_(kMaxCandidates + 1, false), mode_text_(msg::kModeAttach) {}
+EstimatePicker::EstimatePicker(EstimatePickerDeps deps)
+    : deps_(deps), selected_(kMaxCandidates + 1, false), mode_text_(msg::kModeAttach) {}
 
-void EstimatePicker::Open() {
+void EstimatePicker::Open(const EstimatePickRequest& request) {
+  request_ = request;
   {
-    WaitCursor wait(state_.ui);
-    state_.settings.LoadSettings();
+    WaitCursor wait(deps_.ui);
+    deps_.settings->LoadSettings();
+    notifier_.BeginReset();
     selected_.assign(kMaxCandidates + 1, false);
     candidates_.clear();
     auto_row_ = -1;
     auto_attach_pending_ = false;
     closed_ = false;
-    state_.env->ProcessPendingEvents();
+    notifier_.EndReset();
+    notifier_.PumpEvents(deps_.env);
   }
   Refresh();
-  if (state_.handoff.auto_select) {
-    auto [row, found] =
-        AutoLocateEstimate(state_.handoff.auto_select_claim, state_.handoff.auto_select_vin);
+  if (request_.auto_select) {
+    auto [row, found] = AutoLocateEstimate(request_.claim_number, request_.vin);
     if (found) {
       auto_row_ = row;
       auto_attach_pending_ = true;
     }
   }
-  mode_text_ = state_.current_policy_claim == "SELECT" ? msg::kModeSelect : msg::kModeAttach;
+  mode_text_ = request_.current_policy_claim == "SELECT" ? msg::kModeSelect : msg::kModeAttach;
+  notifier_.ValueChanged(kModeValue);
 }
 
 std::string EstimatePicker::attach_caption() const {
@@ -67,27 +71,31 @@ std::string EstimatePicker::attach_caption() const {
 }
 
 void EstimatePicker::Refresh() {
-  WaitCursor wait(state_.ui);
+  WaitCursor wait(deps_.ui);
+  // The empty grid shows while the folders are read: the one point where events run.
+  notifier_.BeginReset();
   candidates_.clear();
-  if (on_reset) on_reset();
-  state_.env->ProcessPendingEvents();
-  const auto& folders = state_.settings.record().estimate_folder;
-  std::vector<QuoteFile> files = FindAndSortQuoteFiles({folders.begin() + 1, folders.end()});
-  resolver_ = platform::CaseInsensitiveResolver();  // the folders may have changed
-  candidates_ = LoadCandidateList(files);
   selected_.assign(kMaxCandidates + 1, false);
-  if (on_reset) on_reset();
+  notifier_.EndReset();
+  notifier_.PumpEvents(deps_.env);
+  notifier_.BeginReset();
+  const auto& folders = deps_.settings->record().estimate_folder;
+  resolver_ = platform::CaseInsensitiveResolver();  // the folders may have changed
+  std::vector<QuoteFile> files =
+      FindAndSortQuoteFiles({folders.begin() + 1, folders.end()}, &resolver_);
+  candidates_ = LoadCandidateList(files);
+  notifier_.EndReset();
 }
 
-EstimateCandidate& EstimatePicker::Loaded(int row) {
+const EstimateCandidate& EstimatePicker::Loaded(int row) const {
   EstimateCandidate& c = candidates_[row - 1];
   if (!c.details_loaded) LoadCandidateDetails(c, resolver_);
   return c;
 }
 
-const EstimateCandidate& EstimatePicker::Candidate(int row) { return Loaded(row); }
+const EstimateCandidate& EstimatePicker::Candidate(int row) const { return Loaded(row); }
 
-PickerCell EstimatePicker::Cell(int row, int column) {
+PickerCell EstimatePicker::Cell(int row, int column) const {
   if (!ValidRow(row)) return {};
   const EstimateCandidate& c = Loaded(row);
   switch (column) {
@@ -144,17 +152,17 @@ void EstimatePicker::SingleSelectEst(int row) {
   ClearAllEstSelections();
   if (!was) {
     selected_[row] = true;
-    if (on_row_changed) on_row_changed(row);
+    notifier_.RowsChanged(row, row);
   }
 }
 
 void EstimatePicker::ClearAllEstSelections() {
-  WaitCursor wait(state_.ui);
-  state_.env->ProcessPendingEvents();
+  WaitCursor wait(deps_.ui);
+  notifier_.PumpEvents(deps_.env);
   for (int row = 1; row < static_cast<int>(selected_.size()); ++row) {
     if (!selected_[row]) continue;
     selected_[row] = false;
-    if (on_row_changed) on_row_changed(row);
+    notifier_.RowsChanged(row, row);
   }
 }
 
@@ -167,8 +175,8 @@ int EstimatePicker::FindSelectedRow() const {
 
 std::pair<int, bool> EstimatePicker::AutoLocateEstimate(const std::string& claim_number,
                                                         const std::string& vin) {
-  WaitCursor wait(state_.ui);
-  state_.env->ProcessPendingEvents();
+  WaitCursor wait(deps_.ui);
+  notifier_.PumpEvents(deps_.env);
   for (int row = 1; row <= RowCount(); ++row) {
     const EstimateCandidate& c = Loaded(row);
     if (c.claim_number == claim_number && c.vin == vin) return {row, true};
@@ -179,8 +187,8 @@ std::pair<int, bool> EstimatePicker::AutoLocateEstimate(const std::string& claim
 void EstimatePicker::Attach() {
   int row = FindSelectedRow();
   if (row < 1) {
-    state_.ui->ShowMessage({msg::kMustSelect, msg::kNoEstimateSelected, platform::MsgButtons::kOk,
-                            MsgIcon::kInformation});
+    deps_.ui->ShowMessage({msg::kMustSelect, msg::kNoEstimateSelected, platform::MsgButtons::kOk,
+                           MsgIcon::kInformation});
     return;
   }
   AttachEstimate(row);
@@ -190,9 +198,9 @@ void EstimatePicker::AttachEstimate(int row) {
   if (!ValidRow(row)) return;
   const EstimateCandidate& c = Loaded(row);
   std::string mie_path;
-  if (state_.enable_mie && c.system_code == 3) {
-    if (!LocateMIEFile(state_.settings.record().mie_retrieval, c.claim_number, &mie_path)) {
-      state_.ui->ShowMessage(
+  if (request_.enable_mie && c.system_code == 3) {
+    if (!LocateMIEFile(deps_.settings->record().mie_retrieval, c.claim_number, &mie_path)) {
+      deps_.ui->ShowMessage(
           {msg::kNoMieFile, msg::kCannotAttach, platform::MsgButtons::kOk, MsgIcon::kCritical});
       return;
     }
@@ -209,9 +217,9 @@ void EstimatePicker::AttachEstimate(int row) {
   r.base_name = c.envelope_path.substr(0, c.envelope_path.size() - 4);
   r.system_letter = std::string(1, " ACMP"[c.system_code]);
   r.mie_path = mie_path;
-  if (!state_.lists.AddListEntry(r)) return;  // a full list: nothing added, the picker stays
-  if (mode_text_ != msg::kModeSelect && state_.current_policy_claim != "$$$") {
-    state_.ui->ShowMessage(
+  if (!deps_.lists->AddListEntry(r)) return;  // a full list: nothing added, the picker stays
+  if (mode_text_ != msg::kModeSelect && request_.current_policy_claim != "$$$") {
+    deps_.ui->ShowMessage(
         {msg::kAttached, msg::kNotice, platform::MsgButtons::kOk, MsgIcon::kInformation});
   }
   Close();
@@ -222,7 +230,8 @@ void EstimatePicker::Cancel() { Close(); }
 void EstimatePicker::Close() {
   closed_ = true;
   auto_attach_pending_ = false;
-  state_.ui->CloseWindow(kPickerWindow);
+  notifier_.ValueChanged(kClosedValue);
+  deps_.ui->CloseWindow(kEstimatePicker);
 }
 
 std::optional<AutoAttachOffer> EstimatePicker::OnAutoAttachTimer() {

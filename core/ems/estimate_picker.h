@@ -1,8 +1,8 @@
 // The estimate picker's model: everything the window "EMS Estimates" does except drawing. The view
-// shows RowCount() rows, asks Cell() for each value it paints, forwards a click on a check box to
-// ClickCell(), and its buttons to Attach(), Refresh() and Cancel(). A modal confirmation is asked
-// through OnAutoAttachTimer()/AnswerAutoAttach(); message boxes go through the UI port. Rows and
-// columns are numbered from 1.
+// follows notifier(), shows RowCount() rows, asks Cell() for each value it paints, forwards a click
+// on a check box to ClickCell(), and its buttons to Attach(), Refresh() and Cancel(). A modal
+// confirmation is asked through OnAutoAttachTimer()/AnswerAutoAttach(); message boxes go through
+// the UI port. Rows and columns are numbered from 1.
 #pragma once
 
 #include <ctime>
@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "core/automation/item_lists.h"
+#include "core/config/settings.h"
 #include "core/ems/estimate_candidates.h"
-#include "core/process_state.h"
+#include "core/model_observer.h"
+#include "platform/env.h"
+#include "platform/ui_port.h"
 
 namespace brisken::ems {
-
-inline constexpr char kPickerWindow[] = "frmEMSSelect";
 
 // One grid cell as the view formats it.
 struct PickerCell {
@@ -39,20 +41,39 @@ struct AutoAttachOffer {
   std::string vehicle;        // "Vehicle:"
 };
 
+// What the picker works with; all must outlive it.
+struct EstimatePickerDeps {
+  platform::Env* env;
+  platform::UiPort* ui;
+  config::Settings* settings;
+  automation::ItemLists* lists;
+};
+
+// What the command that opened the picker asked for, read once when it opens.
+struct EstimatePickRequest {
+  bool auto_select = false;
+  std::string claim_number;  // with auto_select: the estimate to offer
+  std::string vin;
+  std::string current_policy_claim;  // "SELECT": select mode; "$$$": attach without a notice
+  bool enable_mie = false;           // a Mitchell estimate needs its MIE file
+};
+
 class EstimatePicker {
  public:
-  explicit EstimatePicker(ProcessState& state);
+  explicit EstimatePicker(EstimatePickerDeps deps);
+
+  ModelNotifier& notifier() { return notifier_; }
 
   // Reloads the settings, lists the candidates and, for an automatic selection, looks for the
   // page's estimate (then auto_attach_pending() is true until the timer has fired).
-  void Open();
+  void Open(const EstimatePickRequest& request);
   // Rebuilds the candidate list; every selection is cleared.
   void Refresh();
 
   int RowCount() const { return static_cast<int>(candidates_.size()); }
   // Loads the row's details the first time they are needed.
-  PickerCell Cell(int row, int column);
-  const EstimateCandidate& Candidate(int row);
+  PickerCell Cell(int row, int column) const;
+  const EstimateCandidate& Candidate(int row) const;
   // The rows as they stand, details loaded or not.
   const std::vector<EstimateCandidate>& candidates() const { return candidates_; }
   // Only a click in column 1 of a row changes anything: it toggles that row alone.
@@ -80,19 +101,23 @@ class EstimatePicker {
   bool auto_attach_pending() const { return auto_attach_pending_; }
   bool closed() const { return closed_; }
 
-  // Lets the view repaint: one row changed, or all rows were replaced.
-  std::function<void(int row)> on_row_changed;
-  std::function<void()> on_reset;
+  static constexpr int kColumnCount = 12;
+  // Names of the values outside the rows, as ValueChanged gives them.
+  static constexpr char kModeValue[] = "mode";
+  static constexpr char kClosedValue[] = "closed";
 
  private:
   bool ValidRow(int row) const { return row >= 1 && row <= RowCount(); }
-  EstimateCandidate& Loaded(int row);
+  const EstimateCandidate& Loaded(int row) const;
   void Close();
 
-  ProcessState& state_;
-  std::vector<EstimateCandidate> candidates_;
+  EstimatePickerDeps deps_;
+  EstimatePickRequest request_;
+  ModelNotifier notifier_;
+  // Details are read when a row is first shown; reading them changes nothing a view sees.
+  mutable std::vector<EstimateCandidate> candidates_;
+  mutable platform::CaseInsensitiveResolver resolver_;
   std::vector<bool> selected_;  // index = row
-  platform::CaseInsensitiveResolver resolver_;
   std::string mode_text_;
   int auto_row_ = -1;
   bool auto_attach_pending_ = false;

@@ -1,6 +1,7 @@
 #include "core/ems/estimate_reader.h"
 
 #include "core/config/file_helpers.h"
+#include "core/ems/ems_messages.h"
 #include "core/ems/member_names.h"
 #include "platform/fs.h"
 
@@ -29,7 +30,7 @@ class TableSession {
     for (const std::string& path : paths) {
       std::string on_disk = ResolveMember(resolver_, path);
       if (reader.OpenFile(on_disk.empty() ? path : on_disk)) {
-        if (reader.ReadRecord(1)) return true;
+        if (reader.CheckFieldLayout() && reader.ReadRecord(1)) return true;
         failure_ = on_disk + ": " + reader.ErrorMessage();
         return false;
       }
@@ -127,17 +128,31 @@ std::string JoinPartyName(const std::string& last, const std::string& first,
 }
 
 bool GetEstimateFieldValue(EmsState& state, const std::string& envelope_path,
-                           const std::string& field_name, FieldValue* value) {
+                           const std::string& field_name, FieldValue* value, std::string* reason) {
   *value = FieldValue();
+  std::string why;
   const std::string base = EstimateBaseName(envelope_path);
-  if (base.empty()) return false;
-  TableSession s(state);
-  if (!OpenHeaderTables(s, envelope_path, base)) return false;
-  for (SharedReader which : {SharedReader::kEnvelope, SharedReader::kAdmin1, SharedReader::kAdmin2,
-                             SharedReader::kVehicle}) {
-    if (state.Reader(which).GetFieldData(field_name, value)) return true;
+  if (base.empty()) {
+    why = envelope_path + ": not an envelope (no \".env\" in the name)";
+  } else {
+    TableSession s(state);
+    if (!OpenHeaderTables(s, envelope_path, base)) {
+      why = s.failure();
+    } else {
+      for (SharedReader which : {SharedReader::kEnvelope, SharedReader::kAdmin1,
+                                 SharedReader::kAdmin2, SharedReader::kVehicle}) {
+        clsXBASE& reader = state.Reader(which);
+        if (reader.GetFieldData(field_name, value)) return true;
+        // A table that has the field but cannot give it (a lost memo file) is the reason to
+        // report, not the tables that lack the field.
+        if (why.empty() && reader.ErrorMessage() != msg::kInvalidFieldName)
+          why = reader.path() + ": " + reader.ErrorMessage();
+      }
+      if (why.empty()) why = "no field " + field_name + " in the envelope, admin or vehicle tables";
+      *value = FieldValue();
+    }
   }
-  *value = FieldValue();
+  if (reason) *reason = why;
   return false;
 }
 

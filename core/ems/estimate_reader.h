@@ -29,8 +29,10 @@ std::string JoinPartyName(const std::string& last, const std::string& first,
                           const std::string& company);
 
 // The named field from the envelope, else admin-1, else admin-2, else the vehicle table; false
-// with an empty text when none of them has it or a table cannot be read.
+// with an empty text when none of them has it or a table cannot be read. *reason, when given, then
+// names the table that failed and why, or says that no table has the field.
 bool GetEstimateFieldValue(EmsState& state, const std::string& envelope_path,
-                           const std::string& field_name, FieldValue* value);
+                           const std::string& field_name, FieldValue* value,
+                           std::string* reason = nullptr);
 
 }  // namespace brisken::ems

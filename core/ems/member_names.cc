@@ -14,6 +14,9 @@ bool Exists(const std::string& path) {
 
 std::string ResolveMember(platform::CaseInsensitiveResolver& resolver, const std::string& path) {
   if (path.empty()) return "";
+  // A folder listed already answers at once; otherwise a few likely spellings cost less than
+  // listing what may be a very large folder.
+  if (resolver.HasIndex(platform::ParentOf(path))) return resolver.Resolve(path);
   if (Exists(path)) return path;
   size_t slash = path.rfind('/');
   size_t dot = path.rfind('.');

@@ -81,7 +81,7 @@ bool ReadDb3(int fd, int64_t start, std::string* text, std::string* message) {
 bool ReadMemoBlock(const std::string& path, int64_t block, std::string* text,
                    std::string* message) {
   text->clear();
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = platform::OpenRegularFile(path);
   if (fd < 0) {
     *message = msg::kOpenDbtPrefix + SystemError(errno);
     return false;

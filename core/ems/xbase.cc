@@ -15,6 +15,7 @@
 #include "core/ems/member_names.h"
 #include "core/ems/memo_file.h"
 #include "core/ems/number_text.h"
+#include "platform/fs.h"
 
 namespace brisken::ems {
 namespace {
@@ -103,8 +104,9 @@ bool clsXBASE::CloseFile() {
 bool clsXBASE::OpenFile(const std::string& path) {
   ReleaseTable();
   // Opening first and asking the open file answers "exists and is not empty" without a second
-  // lookup of the name; listing estimates opens many tables.
-  fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // lookup of the name; listing estimates opens many tables. The open never waits: a FIFO named
+  // like a table is refused below instead of hanging the listing.
+  fd_ = platform::OpenNoWait(path, O_RDONLY);
   if (fd_ < 0) {
     int err = errno;
     if (err == ENOENT || err == ENOTDIR) return Fail(msg::kFileNotFound);
@@ -202,6 +204,16 @@ bool clsXBASE::ReadDescriptors(int64_t file_length) {
     }
     fields_.push_back(field);
     pos += kDescriptorSize;
+  }
+  return true;
+}
+
+bool clsXBASE::CheckFieldLayout() {
+  if (!IsOpen()) return Fail(msg::kFileNotOpen);
+  const int32_t end = fields_.empty() ? 1 : fields_.back().position + fields_.back().length - 1;
+  if (end > record_length_) {
+    return Fail(std::string(msg::kReadPrefix) + "the fields need " + std::to_string(end) +
+                " bytes of a " + std::to_string(record_length_) + "-byte record");
   }
   return true;
 }

@@ -51,6 +51,11 @@ class clsXBASE {
   // Extracts the named field of the current record. *value is reset first and stays "" on failure.
   bool GetFieldData(const std::string& name, FieldValue* value);
 
+  // False, with a "READ: " message, when the fields together reach past the record: the table is
+  // damaged and the values of its fields cannot be trusted. The reader itself still reads the
+  // fields that fit.
+  bool CheckFieldLayout();
+
   // The memo file of the table is looked up through resolver when one is set (so that a folder is
   // listed at most once per operation); the resolver must outlive its use here.
   void set_resolver(platform::CaseInsensitiveResolver* resolver) { resolver_ = resolver; }

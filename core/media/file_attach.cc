@@ -33,7 +33,7 @@ int64_t FileSizeLimit(int32_t max_k_per_pdf) {
 bool SelectFile(ProcessState& state) {
   int attached = 0;
   const int64_t limit = FileSizeLimit(state.max_k_per_pdf);
-  state.ui->BringToFront(automation::kHelperWindow);
+  state.ui->BringToFront(kHelperWindow);
 
   const std::string path =
       config::Trim(state.ui->AskOpenFile(text::kOpenFileTitle, text::kOpenFileFilter));

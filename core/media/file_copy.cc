@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/fs.h"
+
 namespace brisken::media {
 namespace {
 
@@ -32,7 +34,7 @@ bool WriteAll(int fd, const char* data, ssize_t n) {
 }  // namespace
 
 bool CopyFileVerified(const std::string& src, const std::string& dst, std::string* error) {
-  int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+  int in = platform::OpenRegularFile(src);
   if (in < 0) {
     *error = Describe("Cannot open", src);
     return false;
@@ -86,7 +88,7 @@ bool CopyFileVerified(const std::string& src, const std::string& dst, std::strin
 }
 
 bool IsLockedByWriter(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = platform::OpenNoWait(path, O_RDONLY);
   if (fd < 0) return false;
   bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   ::close(fd);  // also drops our lock when we got it

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <vector>
 
+#include <unistd.h>
+
+#include "platform/fs.h"
+
 // jpeglib.h needs FILE and size_t declared first.
 #include <jerror.h>
 #include <jpeglib.h>
@@ -297,6 +301,15 @@ bool CopyStream(FILE* in, FILE* out) {
   return !std::ferror(in);
 }
 
+// A photo comes from a folder someone else fills: never wait on a FIFO or device named like one.
+FILE* OpenPhoto(const std::string& path) {
+  const int fd = platform::OpenRegularFile(path);
+  if (fd < 0) return nullptr;
+  FILE* file = ::fdopen(fd, "rb");
+  if (file == nullptr) ::close(fd);
+  return file;
+}
+
 }  // namespace
 
 int ReducedHeight(int w, int h, int max_width) {
@@ -307,7 +320,7 @@ int ReducedHeight(int w, int h, int max_width) {
 }
 
 bool ReadJpegSize(const std::string& path, JpegSize* size, std::string* error) {
-  FILE* in = std::fopen(path.c_str(), "rb");
+  FILE* in = OpenPhoto(path);
   if (in == nullptr) {
     *error = SystemError("Cannot open photo", path);
     return false;
@@ -338,7 +351,7 @@ bool ShrinkJpeg(const std::string& src, int max_width, const std::string& dst, s
     *error = "Cannot reduce photo " + src + ": the width limit must be at least 1";
     return false;
   }
-  FILE* in = std::fopen(src.c_str(), "rb");
+  FILE* in = OpenPhoto(src);
   if (in == nullptr) {
     *error = SystemError("Cannot open photo", src);
     return false;

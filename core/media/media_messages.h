@@ -10,6 +10,9 @@ inline constexpr char kAttachPhotosTitle[] = "Attach Photos";
 inline constexpr char kVinPromptTail[] =
     " photos have been detected for this VIN.  Do you want to attach ALL of them now?";
 inline constexpr char kPhotosNotAttached[] = "These photos could not be attached:";
+inline constexpr char kVinEmpty[] = "VIN cannot be empty";
+inline constexpr char kVinNotAlphanumeric[] =
+    "VIN photo matching only works on alphanumeric characters";
 
 // Print capture.
 inline constexpr char kNoticeTitle[] = "Notice";

@@ -8,6 +8,9 @@
 
 namespace brisken::media {
 
+// How the photo picker lists: the whole photo folder, or the folder of one vehicle found by VIN.
+enum class PickMode { kAll, kByVin };
+
 // What a poll saw of a file it left for later, to tell a finished file from one still growing.
 struct SeenFile {
   int64_t size = 0;

@@ -4,22 +4,24 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/automation/io.h"
 #include "core/config/file_helpers.h"
 #include "core/media/jpeg_shrink.h"
 #include "core/media/media_messages.h"
-#include "core/media/photo_prep.h"
 #include "core/media/photo_texts.h"
+#include "core/window_names.h"
 #include "platform/fs.h"
+#include "platform/text_encoding.h"
 
 namespace brisken::media {
 
 using platform::MsgAnswer;
 using platform::MsgButtons;
 
-PhotoPicker::PhotoPicker(ProcessState& state) : state_(state), caption_(text::kPickerCaption) {}
+PhotoPicker::PhotoPicker(PhotoPickerDeps deps, PhotoPickRequest request)
+    : deps_(std::move(deps)), request_(std::move(request)), caption_(text::kPickerCaption) {}
 
 void PhotoPicker::Load() {
+  notifier_.BeginReset();
   ready_ = false;
   entries_.clear();
   display_order_.clear();
@@ -28,36 +30,46 @@ void PhotoPicker::Load() {
   for (PhotoSlot& slot : slots_) slot = PhotoSlot{};
   if (ByVin()) {
     path_button_visible_ = false;
-    caption_ = text::kPickerCaptionByVin + state_.handoff.vin_match + ")";
+    caption_ = text::kPickerCaptionByVin + request_.vin_match + ")";
   } else {
     path_button_visible_ = true;
     caption_ = text::kPickerCaption;
   }
+  notifier_.EndReset();
+  notifier_.ValueChanged(kCaptionValue);
   Yield();
   LoadImageList();
   Yield();
   one_shot_pending_ = true;
 }
 
+void PhotoPicker::SetReady(bool ready) {
+  ready_ = ready;
+  notifier_.ValueChanged(kReadyValue);
+}
+
 void PhotoPicker::EndListing() {
-  state_.ui->SetWaitCursor(false);
+  deps_.ui->SetWaitCursor(false);
   Yield();
 }
 
 bool PhotoPicker::LoadImageList() {
-  state_.ui->SetWaitCursor(true);
+  deps_.ui->SetWaitCursor(true);
   Yield();
+  notifier_.BeginReset();
   entries_.clear();
   display_order_.clear();
   row_count_ = 0;
   scroll_enabled_ = false;
   scroll_min_ = scroll_max_ = scroll_value_ = 0;
+  notifier_.EndReset();
+  notifier_.ValueChanged(kScrollValue);
   ClearThumbnails();
 
-  const std::string& image_directory = state_.settings.record().image_directory;
+  const std::string& image_directory = deps_.settings->record().image_directory;
   if (ByVin()) {
     // The vehicle's photos are in a folder named by the VIN, or by any name ending in it.
-    const std::string& vin = state_.handoff.vin_match;
+    const std::string& vin = request_.vin_match;
     listing_folder_ = platform::JoinPath(image_directory, vin);
     const std::string match = config::FirstMatch(platform::JoinPath(image_directory, "*" + vin));
     if (!match.empty()) listing_folder_ = platform::JoinPath(image_directory, match);
@@ -70,11 +82,17 @@ bool PhotoPicker::LoadImageList() {
   }
   if (listing_folder_.back() != '/') listing_folder_ += '/';
 
-  std::vector<platform::DirEntry> files = platform::ListDirectory(listing_folder_, "*.jpg", false);
+  std::vector<platform::DirEntry> files;
+  std::string unreadable;
+  if (!platform::ListDirectory(listing_folder_, "*.jpg", false, &files, &unreadable)) {
+    EndListing();  // a folder that cannot be listed is no empty folder: the grid stays not ready
+    return false;
+  }
   // The order a Windows folder lists in: by name, ignoring case.
   std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
-    return platform::ToUpperAscii(a.name) < platform::ToUpperAscii(b.name);
+    return platform::FoldCase(a.name) < platform::FoldCase(b.name);
   });
+  notifier_.BeginReset();
   for (const platform::DirEntry& file : files) {
     if (file.size < kMinBytes) continue;
     if (static_cast<int>(entries_.size()) >= INT16_MAX) break;
@@ -87,8 +105,10 @@ bool PhotoPicker::LoadImageList() {
   scroll_max_ = std::max(1, row_count_ - 1);
   scroll_value_ = 1;
   scroll_enabled_ = true;
+  notifier_.EndReset();
+  notifier_.ValueChanged(kScrollValue);
   ShowPage(1);
-  ready_ = true;
+  SetReady(true);
   EndListing();
   return true;
 }
@@ -110,6 +130,8 @@ void PhotoPicker::SortImageList() {
 void PhotoPicker::ClearThumbnails() {
   for (PhotoSlot& slot : slots_) slot = PhotoSlot{};
   status_text_.clear();
+  notifier_.RowsChanged(1, kSlotCount);
+  notifier_.ValueChanged(kStatusValue);
   Yield();
 }
 
@@ -121,7 +143,9 @@ void PhotoPicker::ShowPage(int first_row) {
   int p = (first_row - 1) * 4;
   const int first_shown = p + 1;
   int last_shown = p;
-  for (PhotoSlot& slot : slots_) {
+  // Slot by slot, each one whole before events run, so the page fills in while the user watches.
+  for (int i = 0; i < kSlotCount; ++i) {
+    PhotoSlot& slot = slots_[i];
     if (p >= count) {
       Yield();
       continue;
@@ -145,12 +169,14 @@ void PhotoPicker::ShowPage(int first_row) {
         slot.height = static_cast<int>(std::lround(kCellWidth * ratio));
       }
     }
+    notifier_.RowsChanged(i + 1, i + 1);
     Yield();
     last_shown = ++p;
     Yield();
   }
   status_text_ = "Displaying: " + std::to_string(first_shown) + "-" + std::to_string(last_shown) +
                  " of " + std::to_string(count) + " images";
+  notifier_.ValueChanged(kStatusValue);
   Yield();
 }
 
@@ -159,32 +185,37 @@ void PhotoPicker::ClickSlot(int slot) {
   PhotoEntry& entry = entries_[slots_[slot].entry - 1];
   entry.selected = !entry.selected;
   slots_[slot].selected = entry.selected;
+  notifier_.RowsChanged(slot + 1, slot + 1);
 }
 
 void PhotoPicker::Scroll(int value) {
   if (!scroll_enabled_) return;
   scroll_value_ = std::clamp(value, scroll_min_, scroll_max_);
   scroll_enabled_ = false;
+  notifier_.ValueChanged(kScrollValue);
   if (ready_) ShowPage(scroll_value_);
   scroll_enabled_ = true;
+  notifier_.ValueChanged(kScrollValue);
 }
 
 void PhotoPicker::ChooseSort(int index) {
   sort_mode_ = index == 1 ? kByName : kByDate;
   if (!ready_) return;
+  notifier_.BeginReset();
   SortImageList();
-  ready_ = false;
+  notifier_.EndReset();
+  SetReady(false);
   scroll_value_ = 1;
+  notifier_.ValueChanged(kScrollValue);
   ShowPage(1);
-  ready_ = true;
+  SetReady(true);
 }
 
 void PhotoPicker::ChangePhotoFolder(const std::string& folder) {
-  config::SettingsRecord& settings = state_.settings.record();
-  if (folder == settings.image_directory) return;
-  settings.image_directory = folder;
-  state_.settings.SaveSettings();
-  ready_ = false;
+  if (folder == deps_.settings->record().image_directory) return;
+  deps_.settings->SetValue("ImageDirectory", folder);
+  deps_.settings->SaveSettings();
+  SetReady(false);
   LoadImageList();
 }
 
@@ -197,7 +228,7 @@ void PhotoPicker::OnOneShotTimer() {
   box.text = std::to_string(entries_.size()) + text::kVinPromptTail;
   box.title = text::kAttachPhotosTitle;
   box.buttons = MsgButtons::kYesNo;
-  if (state_.ui->ShowMessage(box) != MsgAnswer::kYes) return;
+  if (deps_.ui->ShowMessage(box) != MsgAnswer::kYes) return;
   for (PhotoEntry& entry : entries_) entry.selected = true;
   Attach();
 }
@@ -205,26 +236,27 @@ void PhotoPicker::OnOneShotTimer() {
 void PhotoPicker::Attach() {
   if (!attach_enabled_ || closed_) return;
   attach_enabled_ = false;
-  state_.ui->SetWaitCursor(true);
+  deps_.ui->SetWaitCursor(true);
   Yield();
   std::string failures;
   for (const PhotoEntry& entry : entries_) {
     if (!entry.selected) continue;
     std::string error;
-    if (!AttachPhoto(state_, listing_folder_ + entry.file_name, &error)) {
+    if (!deps_.attach(listing_folder_ + entry.file_name, &error)) {
       failures += "\r\n" + error;
     }
   }
-  state_.ui->SetWaitCursor(false);
+  deps_.ui->SetWaitCursor(false);
   if (!failures.empty()) {
     platform::MessageBox box;
     box.text = text::kPhotosNotAttached + failures;
     box.title = text::kAttachPhotosTitle;
     box.icon = platform::MsgIcon::kExclamation;
-    state_.ui->ShowMessage(box);
+    deps_.ui->ShowMessage(box);
   }
   closed_ = true;
-  state_.ui->CloseWindow(automation::kImagePicker);
+  notifier_.ValueChanged(kClosedValue);
+  deps_.ui->CloseWindow(kImagePicker);
 }
 
 }  // namespace brisken::media

@@ -1,14 +1,20 @@
 // The photo picker's model: the listing of the photo folder (or of one vehicle's folder, found by
 // its VIN), its sort orders, the eight thumbnail slots of the page on show, selection, the folder
-// change and the attach action. A window shows what the slots say and forwards clicks, scrolling,
-// the sort buttons and its half-second timer; it draws the pictures itself.
+// change and the attach action. A window follows notifier() (its rows are the slots, 1 to 8), shows
+// what the slots say and forwards clicks, scrolling, the sort buttons and its half-second timer; it
+// draws the pictures itself.
 #pragma once
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "core/process_state.h"
+#include "core/config/settings.h"
+#include "core/media/media_state.h"
+#include "core/model_observer.h"
+#include "platform/env.h"
+#include "platform/ui_port.h"
 
 namespace brisken::media {
 
@@ -33,6 +39,21 @@ struct PhotoSlot {
   std::string error;
 };
 
+// What the picker works with; all must outlive it. attach prepares one photo and appends it to
+// "Photos" (AttachPhoto), false with *error when it cannot.
+struct PhotoPickerDeps {
+  platform::Env* env;
+  platform::UiPort* ui;
+  config::Settings* settings;
+  std::function<bool(const std::string& source, std::string* error)> attach;
+};
+
+// What the command that opened the picker asked for, read when it loads.
+struct PhotoPickRequest {
+  PickMode mode = PickMode::kAll;
+  std::string vin_match;  // with kByVin
+};
+
 class PhotoPicker {
  public:
   static constexpr int kSlotCount = 8;
@@ -41,14 +62,23 @@ class PhotoPicker {
   static constexpr int kMinBytes = 501;  // smaller files are never listed
   enum SortMode { kByDate = 1, kByName = 2 };
 
-  explicit PhotoPicker(ProcessState& state);
+  // Names of the values outside the slots, as ValueChanged gives them.
+  static constexpr char kCaptionValue[] = "caption";
+  static constexpr char kStatusValue[] = "status";
+  static constexpr char kScrollValue[] = "scroll";
+  static constexpr char kReadyValue[] = "ready";
+  static constexpr char kClosedValue[] = "closed";
+
+  PhotoPicker(PhotoPickerDeps deps, PhotoPickRequest request);
+
+  ModelNotifier& notifier() { return notifier_; }
 
   // Everything the window does when it loads: caption and buttons for the pick mode, the listing
   // and the first page; afterwards one_shot_pending() asks for the VIN prompt in half a second.
   void Load();
 
   // Lists the folder (see the class comment) and shows the first page. False when the folder does
-  // not exist; the grid is empty then.
+  // not exist or cannot be listed; the grid is empty and not ready then.
   bool LoadImageList();
   void SortImageList();
   // Shows up to eight photos from grid row first_row (1-based, clamped to the rows there are).
@@ -89,11 +119,14 @@ class PhotoPicker {
   bool closed() const { return closed_; }
 
  private:
-  bool ByVin() const { return state_.handoff.photo_pick_mode == "2"; }
-  void Yield() { state_.env->ProcessPendingEvents(); }
+  bool ByVin() const { return request_.mode == PickMode::kByVin; }
+  void Yield() { notifier_.PumpEvents(deps_.env); }
   void EndListing();
+  void SetReady(bool ready);
 
-  ProcessState& state_;
+  PhotoPickerDeps deps_;
+  PhotoPickRequest request_;
+  ModelNotifier notifier_;
   std::string caption_;
   bool path_button_visible_ = true;
   std::string status_text_;

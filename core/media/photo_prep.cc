@@ -43,10 +43,10 @@ bool AttachPhoto(ProcessState& state, const std::string& source, std::string* er
     *error = "Cannot attach " + source + ": the Photos list is full";
     return false;
   }
-  if (state.handoff.photo_pick_mode == "2") {
+  if (state.handoff.photo_pick_mode == PickMode::kByVin) {
     const int n = state.lists.Count(ListKind::kPhotos);
-    state.lists.Entry(ListKind::kPhotos, n).caption =
-        CaptionFromVINFileName(source, state.handoff.vin_match);
+    state.lists.SetCaption(ListKind::kPhotos, n,
+                           CaptionFromVINFileName(source, state.handoff.vin_match));
   }
   return true;
 }

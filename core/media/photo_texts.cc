@@ -65,4 +65,12 @@ std::string CaptionFromVINFileName(const std::string& source_path, const std::st
   return name;
 }
 
+VinCheck CheckVinMatch(const std::string& text, std::string* vin) {
+  *vin = platform::ToUpperAscii(config::Trim(text));
+  if (vin->empty()) return VinCheck::kEmpty;
+  if (vin->find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ") != std::string::npos)
+    return VinCheck::kNotAlphanumeric;
+  return VinCheck::kOk;
+}
+
 }  // namespace brisken::media

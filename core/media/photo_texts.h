@@ -18,4 +18,9 @@ std::string PhotoSortKey(std::time_t t);
 // leading "<VIN>-" when text follows it. "ABC123-Front.jpg" with VIN "ABC123" gives "Front".
 std::string CaptionFromVINFileName(const std::string& source_path, const std::string& vin);
 
+// Checks a VIN match text as the page or the user typed it and leaves in *vin the text the picker
+// matches: trimmed and upper-cased, made of 0-9 and A-Z only.
+enum class VinCheck { kOk, kEmpty, kNotAlphanumeric };
+VinCheck CheckVinMatch(const std::string& text, std::string* vin);
+
 }  // namespace brisken::media

@@ -19,8 +19,8 @@ using automation::ListKind;
 using platform::MsgAnswer;
 using platform::MsgButtons;
 
-constexpr int kDriverWin2Pdf = 1;
-constexpr int kDriverNone = 99;
+constexpr int kDriverWin2Pdf = config::kPdfDriverWin2Pdf;
+constexpr int kDriverNone = config::kPdfDriverNone;
 // A file modified this recently may still be growing; it is taken once a later poll sees it
 // unchanged.
 constexpr std::time_t kSettleSeconds = 2;

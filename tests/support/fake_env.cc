@@ -1,5 +1,7 @@
 #include "tests/support/fake_env.h"
 
+#include <cerrno>
+
 namespace brisken::testing {
 
 FakeEnv::FakeEnv(std::string root)
@@ -8,6 +10,7 @@ FakeEnv::FakeEnv(std::string root)
 void FakeEnv::ProcessPendingEvents() {
   ++pumps;
   seconds_ += pump_step;
+  if (on_pump) on_pump();
 }
 
 void FakeEnv::SleepForMicroseconds(int micros) {
@@ -22,6 +25,20 @@ bool FakeEnv::CreateGuid(platform::Guid* guid) {
 
 std::string FakeEnv::ShellFolderPath(int csidl) {
   return root_ + "/shell/" + std::to_string(csidl);
+}
+
+bool FakeEnv::WriteProfileString(const std::string& section, const std::string& key,
+                                 const std::string& value, const std::string& path) {
+  if (++profile_writes == fail_profile_write) return false;
+  return target()->WriteProfileString(section, key, value, path);
+}
+
+bool FakeEnv::HardLink(const std::string& existing, const std::string& new_name) {
+  if (!hard_links) {
+    errno = EPERM;
+    return false;
+  }
+  return target()->HardLink(existing, new_name);
 }
 
 }  // namespace brisken::testing

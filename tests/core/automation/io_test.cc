@@ -172,7 +172,7 @@ TEST_F(IOTest, PropertySetters) {
 TEST_F(IOTest, SelectPhotoByVIN) {
   io.SelectPhotoByVIN("  ab12  ");
   EXPECT_EQ(state.handoff.vin_match, "AB12");
-  EXPECT_EQ(state.handoff.photo_pick_mode, "2");
+  EXPECT_EQ(state.handoff.photo_pick_mode, media::PickMode::kByVin);
   EXPECT_EQ(ui.opened, std::vector<std::string>{kImagePicker});
   EXPECT_TRUE(ui.boxes.empty());
 
@@ -198,7 +198,7 @@ TEST_F(IOTest, SelectPhotoByVIN) {
   io.SelectPhotos();
   EXPECT_EQ(ui.opened.size(), 1u);
   EXPECT_EQ(ui.brought_front, std::vector<std::string>{kImagePicker});
-  EXPECT_EQ(state.handoff.photo_pick_mode, "0");
+  EXPECT_EQ(state.handoff.photo_pick_mode, media::PickMode::kAll);
 }
 
 TEST_F(IOTest, RefusedCommandsShowTheirMessage) {
@@ -223,7 +223,7 @@ TEST_F(IOTest, RefusedCommandsShowTheirMessage) {
   ui.boxes.clear();
   EXPECT_FALSE(io.DeliverMIEFile(Variant::Text("{G}"), Variant::Text("srv")));
   EXPECT_TRUE(ui.boxes.empty());
-  EXPECT_EQ(state.handoff.transfer_command, "READMIE");
+  EXPECT_EQ(state.handoff.transfer_command, transfer::TransferCommand::kReadMie);
   EXPECT_EQ(state.handoff.estimate_guid, "{G}");
   EXPECT_EQ(ui.opened, std::vector<std::string>{kTransferWindow});
 }
@@ -239,7 +239,7 @@ TEST_F(IOTest, TransferCommandWhileEngineOpenDoesNotStartASecondRun) {
   EXPECT_EQ(ui.opened, std::vector<std::string>{kTransferWindow});
   EXPECT_EQ(ui.brought_front, std::vector<std::string>{kTransferWindow});
   EXPECT_EQ(io.LastIOStatusID(), "COMPLETE");  // not reset: no new window was created
-  EXPECT_EQ(state.handoff.transfer_command, "WRITE");
+  EXPECT_EQ(state.handoff.transfer_command, transfer::TransferCommand::kWrite);
   EXPECT_EQ(state.handoff.assignment_guid, "{B}");
   EXPECT_EQ(state.handoff.worker_type_id, "3");
   EXPECT_EQ(state.handoff.remote_server, "other");

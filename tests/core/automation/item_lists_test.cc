@@ -27,6 +27,31 @@ TEST(ItemListsTest, RemoveKeepsOrderAndCaptions) {
   EXPECT_EQ(lists.Count(ListKind::kPhotos), 2);
 }
 
+// Each list tells only its own observers, and only of real changes.
+TEST(ItemListsTest, ListsTellTheirObserversOfEveryChange) {
+  struct Log : ModelObserver {
+    std::vector<std::string> notes;
+    void BeginReset() override { notes.push_back("begin"); }
+    void EndReset() override { notes.push_back("end"); }
+    void RowsChanged(int first, int last) override {
+      notes.push_back("rows " + std::to_string(first) + "-" + std::to_string(last));
+    }
+  } photos, files;
+  ItemLists lists;
+  lists.notifier(ListKind::kPhotos).AddObserver(&photos);
+  lists.notifier(ListKind::kFiles).AddObserver(&files);
+  lists.AddListEntry(ListKind::kPhotos, "a", "1");
+  lists.AddListEntry(ListKind::kPhotos, "b", "2");
+  lists.SetCaption(ListKind::kPhotos, 2, "two");
+  lists.SetCaption(ListKind::kPhotos, 3, "none");
+  lists.RemoveListEntry(ListKind::kPhotos, 5);
+  lists.RemoveListEntry(ListKind::kPhotos, 1);
+  lists.ClearList(ListKind::kPhotos);
+  EXPECT_EQ(photos.notes, (std::vector<std::string>{"begin", "end", "begin", "end", "rows 2-2",
+                                                    "begin", "end", "begin", "end"}));
+  EXPECT_TRUE(files.notes.empty());
+}
+
 TEST(ItemListsTest, FullListRefusesAppend) {
   ItemLists lists;
   for (int i = 0; i < ItemLists::kMaxEntries; ++i)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 #include <set>
 
@@ -33,6 +34,17 @@ TEST(FileHelpersTest, ExistenceTests) {
   EXPECT_EQ(FirstMatch(dir.path() + "/*.gif"), "");
   EXPECT_EQ(FirstMatch(full), "photo.jpg");
   EXPECT_EQ(FirstMatch(""), "");
+}
+
+// The first match is the first by name without regard to case, whatever order the file system
+// lists in.
+TEST(FileHelpersTest, FirstMatchTakesTheFirstNameInWindowsOrder) {
+  testing::TempDir dir;
+  for (const char* name :
+       {"lot7-VIN9", "Car-VIN9", "b-VIN9", "zz-VIN9", "A-VIN9x", "d-VIN9", "Y-VIN9", "e-VIN9"}) {
+    std::filesystem::create_directories(dir.Sub(name));
+  }
+  EXPECT_EQ(FirstMatch(dir.path() + "/*vin9"), "b-VIN9");
 }
 
 TEST(FileHelpersTest, NameParts) {

@@ -47,6 +47,15 @@ TEST_F(SessionTest, FirstRunCreatesClientFolderAndCounter) {
   EXPECT_EQ(ReadFileBytes(Master()), Counter(2));
 }
 
+// FAT, exFAT and some network mounts (reachable through TempFileLocation) have no hard links.
+TEST_F(SessionTest, FirstRunWorksWithoutHardLinks) {
+  env.hard_links = false;
+  ASSERT_TRUE(OpenSession(state)) << state.command_status;
+  EXPECT_EQ(state.session_folder, Client() + "/IEUser1");
+  EXPECT_EQ(ReadFileBytes(Master()), Counter(2));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Client()), {}), 2);  // no leftovers
+}
+
 TEST_F(SessionTest, CounterValues) {
   struct Case {
     std::string stored;

@@ -98,6 +98,39 @@ TEST_F(SettingsTest, SaveWritesTrimmedValuesThatLoadBack) {
   EXPECT_EQ(other.record().workfile_path, "/work");
 }
 
+// Through the Env a test fails one write among many: that key alone is missing, the call says so,
+// and every other key is in the file.
+TEST_F(SettingsTest, AFailedWriteIsReportedAndCostsOnlyItsKey) {
+  settings.LoadSettings();
+  settings.SetValue("ImageDirectory", "/photos");
+  settings.SetValue("PDFDriver", "99");
+  env.profile_writes = 0;
+  env.fail_profile_write = 3;
+  settings.SaveSettings();
+  EXPECT_EQ(env.profile_writes, static_cast<int>(SettingFieldsOf(settings.record()).size()));
+  EXPECT_EQ(Raw("ImageDirectory"), "/photos");
+  EXPECT_EQ(Raw("PDFDriver"), "99");
+  env.profile_writes = 0;
+  env.fail_profile_write = 1;
+  EXPECT_FALSE(settings.WriteSetting("WorkfilePath", "/work"));
+  EXPECT_EQ(Raw("WorkfilePath"), "");
+}
+
+TEST_F(SettingsTest, TellsObserversOfLoadsAndChangedKeys) {
+  struct Log : ModelObserver {
+    std::vector<std::string> notes;
+    void BeginReset() override { notes.push_back("begin"); }
+    void EndReset() override { notes.push_back("end"); }
+    void ValueChanged(std::string_view key) override { notes.emplace_back(key); }
+  } form;
+  settings.notifier().AddObserver(&form);
+  settings.LoadSettings();
+  EXPECT_TRUE(settings.SetValue("imagedirectory", "/photos"));
+  EXPECT_FALSE(settings.SetValue("NoSuchKey", "x"));
+  EXPECT_EQ(form.notes, (std::vector<std::string>{"begin", "end", "ImageDirectory"}));
+  EXPECT_EQ(settings.record().image_directory, "/photos");
+}
+
 TEST_F(SettingsTest, DeliveryTargets) {
   std::string existing = dir.path();
   settings.LoadSettings();

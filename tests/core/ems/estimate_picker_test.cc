@@ -4,8 +4,10 @@
 
 #include <filesystem>
 
+#include "core/automation/window_requests.h"
 #include "tests/core/ems/support/ems_set_writer.h"
 #include "tests/support/fake_env.h"
+#include "tests/support/recording_observer.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_dir.h"
 
@@ -20,7 +22,9 @@ constexpr std::time_t kBaseTime = 1100000000;
 class EstimatePickerTest : public ::testing::Test {
  protected:
   EstimatePickerTest()
-      : env_(dir_.path()), state_(&env_, &ui_, dir_.Sub("windows/ZamtLocal.ini")), picker_(state_) {
+      : env_(dir_.path()),
+        state_(&env_, &ui_, dir_.Sub("windows/ZamtLocal.ini")),
+        picker_(automation::EstimatePickerDepsOf(state_)) {
     std::filesystem::create_directories(dir_.Sub("windows"));
     folder_ = dir_.Sub("ems");
     std::filesystem::create_directories(folder_);
@@ -31,6 +35,7 @@ class EstimatePickerTest : public ::testing::Test {
   }
 
   EmsSetWriter Set(const std::string& base) { return EmsSetWriter(folder_, base); }
+  void Open(EstimatePicker& picker) { picker.Open(automation::EstimatePickRequestOf(state_)); }
   std::string ClaimOf(int row) { return picker_.Candidate(row).claim_number; }
 
   testing::TempDir dir_;
@@ -52,7 +57,7 @@ TEST_F(EstimatePickerTest, ListsTheNewest120EstimatesNewestFirst) {
   // The newest files are an assignment and a broken envelope: both are skipped.
   Set("ASSIGN").Set(EmsTable::kEnvelope, "TRANS_TYPE", "A").Write(kBaseTime + 99999);
   testing::WriteBytes(folder_ + "/BROKEN.env", "not a table", kBaseTime + 99998);
-  picker_.Open();
+  Open(picker_);
 
   ASSERT_EQ(picker_.RowCount(), 120);
   for (const EstimateCandidate& c : picker_.candidates()) EXPECT_FALSE(c.details_loaded);
@@ -64,10 +69,19 @@ TEST_F(EstimatePickerTest, ListsTheNewest120EstimatesNewestFirst) {
   EXPECT_TRUE(ui_.wait_cursor == false);
 }
 
+// Windows orders names without regard to case; byte order would put every upper-case name first.
+TEST_F(EstimatePickerTest, EqualTimesListByNameWithoutRegardToCase) {
+  for (const char* base : {"b2", "A1", "c3", "D4"}) Set(base).Write(kBaseTime);
+  std::vector<QuoteFile> files = FindAndSortQuoteFiles({folder_});
+  std::vector<std::string> names;
+  for (const QuoteFile& f : files) names.push_back(platform::BaseNameOf(f.path));
+  EXPECT_EQ(names, (std::vector<std::string>{"A1.env", "b2.env", "c3.env", "D4.env"}));
+}
+
 TEST_F(EstimatePickerTest, DetailsAreReadOnlyWhenARowIsShown) {
   Set("E1").Write(kBaseTime);
   Set("E2").Write(kBaseTime + 1);
-  picker_.Open();
+  Open(picker_);
   ASSERT_EQ(picker_.RowCount(), 2);
   picker_.Cell(2, 4);
   EXPECT_FALSE(picker_.candidates()[0].details_loaded);
@@ -92,7 +106,7 @@ TEST_F(EstimatePickerTest, CellsShowTheCandidate) {
       .Set(EmsTable::kTotals, "N_TTL_AMT", "0.125")
       .Write(kBaseTime);
   Set("E1").Set(EmsTable::kTotals, "N_TTL_AMT", "").Write(kBaseTime - 1);
-  picker_.Open();
+  Open(picker_);
   ASSERT_EQ(picker_.RowCount(), 2);
   EXPECT_TRUE(picker_.Cell(1, 1).kind == PickerCell::Kind::kCheck && !picker_.Cell(1, 1).checked);
   EXPECT_EQ(picker_.Cell(1, 2).time, kBaseTime);
@@ -111,11 +125,29 @@ TEST_F(EstimatePickerTest, CellsShowTheCandidate) {
   EXPECT_EQ(picker_.Cell(3, 4).kind, PickerCell::Kind::kEmpty);
 }
 
+// A view follows the picker through its notices; events run only between consistent states.
+TEST_F(EstimatePickerTest, NoticesOnLoadRefreshAndClick) {
+  for (int i = 0; i < 3; ++i) Set("E" + std::to_string(i)).Write(kBaseTime + i);
+  testing::RecordingObserver view(picker_.notifier(), env_);
+  Open(picker_);
+  EXPECT_EQ(view.Take(),
+            (std::vector<std::string>{"begin-reset", "end-reset", "pump",  // emptied
+                                      "begin-reset", "end-reset", "pump",  // refresh: grid cleared
+                                      "begin-reset", "end-reset",          // refresh: new rows
+                                      "value mode"}));
+  const EstimatePicker& shown = picker_;  // a view reads through a const model
+  EXPECT_EQ(shown.Cell(1, 5).text, "CLM-1");
+
+  picker_.Refresh();
+  EXPECT_EQ(view.Take(), (std::vector<std::string>{"begin-reset", "end-reset", "pump",
+                                                   "begin-reset", "end-reset"}));
+  EXPECT_EQ(picker_.notifier().refused_pumps(), 0);
+}
+
 TEST_F(EstimatePickerTest, CheckBoxSelectsOneRowAtATime) {
   for (int i = 0; i < 3; ++i) Set("E" + std::to_string(i)).Write(kBaseTime + i);
-  picker_.Open();
-  std::vector<int> changed;
-  picker_.on_row_changed = [&](int row) { changed.push_back(row); };
+  Open(picker_);
+  testing::RecordingObserver view(picker_.notifier(), env_);
   picker_.ClickCell(2, 4);
   EXPECT_EQ(picker_.FindSelectedRow(), -1);
   picker_.ClickCell(2, 1);
@@ -125,15 +157,18 @@ TEST_F(EstimatePickerTest, CheckBoxSelectsOneRowAtATime) {
   EXPECT_FALSE(picker_.IsSelected(2));
   picker_.ClickCell(3, 1);
   EXPECT_EQ(picker_.FindSelectedRow(), -1);
-  EXPECT_EQ(changed, (std::vector<int>{2, 2, 3, 3}));
+  EXPECT_EQ(view.Take(), (std::vector<std::string>{"pump", "rows 2-2",              // select 2
+                                                   "pump", "rows 2-2", "rows 3-3",  // move to 3
+                                                   "pump", "rows 3-3"}));           // clear 3
   picker_.ClickCell(0, 1);
   picker_.ClickCell(4, 1);
   EXPECT_EQ(picker_.FindSelectedRow(), -1);
+  EXPECT_TRUE(view.Take().empty());
 }
 
 TEST_F(EstimatePickerTest, AttachAddsTheSelectedEstimate) {
   std::string env = Set("E1").Set(EmsTable::kEnvelope, "EST_SYSTEM", "X").Write(kBaseTime);
-  picker_.Open();
+  Open(picker_);
   EXPECT_EQ(picker_.attach_caption(), "&Attach Estimate");
 
   picker_.Attach();
@@ -165,8 +200,8 @@ TEST_F(EstimatePickerTest, SelectModeAndDollarClaimAttachSilently) {
   Set("E1").Write(kBaseTime);
   for (const char* claim : {"SELECT", "$$$"}) {
     state_.current_policy_claim = claim;
-    EstimatePicker picker(state_);
-    picker.Open();
+    EstimatePicker picker(automation::EstimatePickerDepsOf(state_));
+    Open(picker);
     EXPECT_EQ(picker.mode_text(), claim == std::string("SELECT") ? "Select" : "Attach");
     picker.ClickCell(1, 1);
     picker.Attach();
@@ -175,7 +210,7 @@ TEST_F(EstimatePickerTest, SelectModeAndDollarClaimAttachSilently) {
   EXPECT_TRUE(ui_.boxes.empty());
   EXPECT_EQ(state_.lists.Count(automation::ListKind::kEstimates), 2);
   state_.current_policy_claim = "SELECT";
-  picker_.Open();
+  Open(picker_);
   EXPECT_EQ(picker_.attach_caption(), "Select Estimate");
 }
 
@@ -185,7 +220,7 @@ TEST_F(EstimatePickerTest, MitchellEstimateNeedsItsMieFileWhenMieIsOn) {
       .Set(EmsTable::kAdmin1, "CLM_NO", "01-2345-678")
       .Write(kBaseTime);
   state_.enable_mie = true;
-  picker_.Open();
+  Open(picker_);
   picker_.ClickCell(1, 1);
   picker_.Attach();
   ASSERT_EQ(ui_.boxes.size(), 1u);
@@ -208,7 +243,7 @@ TEST_F(EstimatePickerTest, AutomaticSelectionOffersTheExactMatch) {
   state_.handoff.auto_select = true;
   state_.handoff.auto_select_claim = "CLM-1";
   state_.handoff.auto_select_vin = "1FTRX";
-  picker_.Open();
+  Open(picker_);
   ASSERT_TRUE(picker_.auto_attach_pending());
   std::optional<AutoAttachOffer> offer = picker_.OnAutoAttachTimer();
   ASSERT_TRUE(offer);
@@ -226,8 +261,8 @@ TEST_F(EstimatePickerTest, AutomaticSelectionOffersTheExactMatch) {
   EXPECT_EQ(state_.lists.Estimate(1).envelope_path, folder_ + "/E2.env");
 
   state_.handoff.auto_select_vin = "1fTRX";  // differs only in letter case: no match
-  EstimatePicker again(state_);
-  again.Open();
+  EstimatePicker again(automation::EstimatePickerDepsOf(state_));
+  Open(again);
   EXPECT_FALSE(again.auto_attach_pending());
   EXPECT_FALSE(again.OnAutoAttachTimer());
 }

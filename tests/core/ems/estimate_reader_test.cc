@@ -102,6 +102,24 @@ TEST_F(EstimateReaderTest, RequiredTablesDependOnTheSystem) {
   }
 }
 
+// A field list wider than the record shifts or blanks values: the set is reported as damaged.
+TEST_F(EstimateReaderTest, FieldsWiderThanTheRecordAreReportedAsDamage) {
+  EmsSetWriter set(dir_.path(), "W1");
+  const std::string env = set.Write();
+  std::string bytes = testing::ReadFileBytes(set.PathOf(EmsTable::kAdmin1));
+  bytes[32 + 16] = static_cast<char>(250);  // CLM_NO claims 250 bytes instead of 30
+  testing::WriteBytes(set.PathOf(EmsTable::kAdmin1), bytes);
+  EstimateSummary r;
+  std::string reason;
+  EXPECT_FALSE(ReadEstimateSummary(state_, env, &r, &reason));
+  EXPECT_EQ(reason, set.PathOf(EmsTable::kAdmin1) +
+                        ": READ: the fields need 537 bytes of a 317-byte record");
+  FieldValue v;
+  EXPECT_FALSE(GetEstimateFieldValue(state_, env, "OWNR_LN", &v, &reason));
+  EXPECT_NE(reason.find("READ: the fields need"), std::string::npos) << reason;
+  ExpectAllReadersClosed();
+}
+
 TEST_F(EstimateReaderTest, ReadsPartiesAndVehicleFromBlankParts) {
   std::string env = EmsSetWriter(dir_.path(), "E1")
                         .Set(EmsTable::kAdmin1, "INSD_LN", "")

@@ -4,9 +4,11 @@
 
 #include <filesystem>
 
+#include "core/automation/window_requests.h"
 #include "core/media/photo_texts.h"
 #include "tests/core/media/jpeg_maker.h"
 #include "tests/core/media/media_fixture.h"
+#include "tests/support/recording_observer.h"
 
 namespace brisken::media {
 namespace {
@@ -23,7 +25,7 @@ class PhotoPickerTest : public testing::MediaTest {
   PhotoPickerTest() {
     state.settings.record().image_directory = dir.Sub("photos");
     std::filesystem::create_directories(dir.Sub("photos"));
-    state.handoff.photo_pick_mode = "0";
+    state.handoff.photo_pick_mode = PickMode::kAll;
   }
   // A photo (made large enough to be listed) with the given size and modification time.
   std::string AddPhotoFile(const std::string& name, int w = 160, int h = 120,
@@ -37,6 +39,9 @@ class PhotoPickerTest : public testing::MediaTest {
     MakeJpeg(path, plan);
     if (mtime != 0) SetMtime(path, mtime);
     return path;
+  }
+  PhotoPicker Picker() {
+    return PhotoPicker(automation::PhotoPickerDepsOf(state), automation::PhotoPickRequestOf(state));
   }
   std::vector<std::string> Shown(const PhotoPicker& picker) {
     std::vector<std::string> names;
@@ -54,7 +59,7 @@ TEST_F(PhotoPickerTest, ListsJpegFilesLargerThan500Bytes) {
   dir.WriteFile("photos/501.jpg", std::string(501, 'x'));
   AddPhotoFile("photos/c.jpeg");
   AddPhotoFile("photos/sub/d.jpg");
-  PhotoPicker picker(state);
+  PhotoPicker picker = Picker();
   picker.Load();
   ASSERT_TRUE(picker.ready());
   EXPECT_EQ(picker.listing_folder(), dir.Sub("photos") + "/");
@@ -92,7 +97,7 @@ TEST_F(PhotoPickerTest, PagesFourPhotosPerRow) {
     std::filesystem::remove_all(dir.Sub("photos"));
     std::filesystem::create_directories(dir.Sub("photos"));
     for (int i = 0; i < c.photos; ++i) AddPhotoFile("photos/p" + std::to_string(10 + i) + ".jpg");
-    PhotoPicker picker(state);
+    PhotoPicker picker = Picker();
     picker.Load();
     EXPECT_EQ(picker.row_count(), c.rows);
     EXPECT_EQ(picker.scroll_min(), 1);
@@ -105,6 +110,54 @@ TEST_F(PhotoPickerTest, PagesFourPhotosPerRow) {
   }
 }
 
+// What a view following the picker hears: the notices of one page, shown slot by slot with events
+// running between slots.
+std::vector<std::string> PageNotices(int shown) {
+  std::vector<std::string> v = {"rows 1-8", "value status", "pump"};
+  for (int slot = 1; slot <= PhotoPicker::kSlotCount; ++slot) {
+    if (slot <= shown) {
+      v.insert(v.end(), {"rows " + std::to_string(slot) + "-" + std::to_string(slot), "pump"});
+    }
+    v.push_back("pump");
+  }
+  v.insert(v.end(), {"value status", "pump"});
+  return v;
+}
+
+std::vector<std::string> Joined(std::initializer_list<std::vector<std::string>> parts) {
+  std::vector<std::string> all;
+  for (const auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+TEST_F(PhotoPickerTest, NoticesOnLoadSortPageAndClick) {
+  for (int i = 0; i < 10; ++i) AddPhotoFile("photos/p" + std::to_string(i) + ".jpg");
+  PhotoPicker picker = Picker();
+  testing::RecordingObserver view(picker.notifier(), env);
+
+  picker.Load();
+  EXPECT_EQ(view.Take(),
+            Joined({{"begin-reset", "end-reset", "value caption", "pump",  // caption, empty grid
+                     "pump", "begin-reset", "end-reset", "value scroll",   // listing starts
+                     "rows 1-8", "value status", "pump",                   // slots cleared
+                     "begin-reset", "end-reset", "value scroll"},          // listed
+                    PageNotices(8),
+                    {"value ready", "pump", "pump"}}));
+
+  picker.ChooseSort(1);
+  EXPECT_EQ(view.Take(), Joined({{"begin-reset", "end-reset", "value ready", "value scroll"},
+                                 PageNotices(8),
+                                 {"value ready"}}));
+
+  picker.Scroll(2);  // rows 2 and 3: photos 5 to 10
+  EXPECT_EQ(view.Take(), Joined({{"value scroll"}, PageNotices(6), {"value scroll"}}));
+
+  picker.ClickSlot(0);
+  picker.ClickSlot(7);  // an empty slot
+  EXPECT_EQ(view.Take(), (std::vector<std::string>{"rows 1-1"}));
+  EXPECT_EQ(picker.notifier().refused_pumps(), 0);
+}
+
 TEST_F(PhotoPickerTest, SortsNewestFirstOrByNameAndKeepsSelections) {
   const std::time_t t = LocalTime(2024, 5, 1, 10, 0, 0);
   AddPhotoFile("photos/b.jpg", 160, 120, t);
@@ -112,7 +165,7 @@ TEST_F(PhotoPickerTest, SortsNewestFirstOrByNameAndKeepsSelections) {
   AddPhotoFile("photos/C.jpg", 160, 120, t + 60);
   for (int i = 0; i < 6; ++i)
     AddPhotoFile("photos/z" + std::to_string(i) + ".jpg", 160, 120, t - 600);
-  PhotoPicker picker(state);
+  PhotoPicker picker = Picker();
   picker.Load();
   EXPECT_EQ(picker.entries()[0].sort_key, PhotoSortKey(t + 120));
   EXPECT_EQ(picker.entries()[0].date_text, PhotoDateText(t + 120));
@@ -137,7 +190,7 @@ TEST_F(PhotoPickerTest, SortsNewestFirstOrByNameAndKeepsSelections) {
 TEST_F(PhotoPickerTest, ClicksToggleSelectionAndEmptySlotsIgnoreThem) {
   AddPhotoFile("photos/a.jpg");
   AddPhotoFile("photos/b.jpg");
-  PhotoPicker picker(state);
+  PhotoPicker picker = Picker();
   picker.Load();
   picker.ClickSlot(5);
   picker.ClickSlot(-1);
@@ -152,7 +205,7 @@ TEST_F(PhotoPickerTest, FitsThumbnailsIntoTheCell) {
   AddPhotoFile("photos/a-4x3.jpg", 400, 300);
   AddPhotoFile("photos/b-portrait.jpg", 300, 400);
   AddPhotoFile("photos/c-wide.jpg", 400, 200);
-  PhotoPicker picker(state);
+  PhotoPicker picker = Picker();
   picker.Load();
   picker.ChooseSort(1);
   EXPECT_EQ(picker.slots()[0].width, 132);
@@ -169,7 +222,7 @@ TEST_F(PhotoPickerTest, AttachesSelectedPhotosInListingOrderAndSkipsDamagedOnes)
   dir.WriteFile("photos/b.jpg", bytes.substr(0, bytes.size() / 2));
   AddPhotoFile("photos/c.jpg", 300, 200);
   AddPhotoFile("photos/d.jpg", 300, 200);
-  PhotoPicker picker(state);
+  PhotoPicker picker = Picker();
   picker.Load();
   picker.ChooseSort(1);
   picker.ClickSlot(2);
@@ -191,13 +244,13 @@ TEST_F(PhotoPickerTest, AttachesSelectedPhotosInListingOrderAndSkipsDamagedOnes)
 }
 
 TEST_F(PhotoPickerTest, ByVinListsTheFolderEndingInTheVinAndOffersToAttachAll) {
-  state.handoff.photo_pick_mode = "2";
+  state.handoff.photo_pick_mode = PickMode::kByVin;
   state.handoff.vin_match = "ABC123";
   AddPhotoFile("photos/elsewhere.jpg");
   AddPhotoFile("photos/Claim ABC123/ABC123-Front.jpg");
   AddPhotoFile("photos/Claim ABC123/abc123-Left Side.JPG");
   ui.OpenWindow("frmImagePicker");
-  PhotoPicker picker(state);
+  PhotoPicker picker = Picker();
   picker.Load();
   EXPECT_EQ(picker.caption(), "Digital Photos by VIN (ABC123)");
   EXPECT_FALSE(picker.path_button_visible());
@@ -219,10 +272,10 @@ TEST_F(PhotoPickerTest, ByVinListsTheFolderEndingInTheVinAndOffersToAttachAll) {
 }
 
 TEST_F(PhotoPickerTest, ByVinWithoutMatchingFolderShowsAnEmptyGrid) {
-  state.handoff.photo_pick_mode = "2";
+  state.handoff.photo_pick_mode = PickMode::kByVin;
   state.handoff.vin_match = "XYZ9";
   AddPhotoFile("photos/a.jpg");
-  PhotoPicker picker(state);
+  PhotoPicker picker = Picker();
   picker.Load();
   EXPECT_FALSE(picker.ready());
   EXPECT_TRUE(picker.entries().empty());
@@ -234,7 +287,7 @@ TEST_F(PhotoPickerTest, ByVinWithoutMatchingFolderShowsAnEmptyGrid) {
 
 TEST_F(PhotoPickerTest, ChangingTheFolderSavesItAndListsAgain) {
   state.settings.record().image_directory = dir.Sub("missing");
-  PhotoPicker picker(state);
+  PhotoPicker picker = Picker();
   picker.Load();
   EXPECT_FALSE(picker.ready());
   AddPhotoFile("other/x.jpg");

@@ -61,7 +61,7 @@ TEST_F(PhotoPrepTest, SkipsADamagedPhotoWithoutUsingANumber) {
 }
 
 TEST_F(PhotoPrepTest, CaptionsByFileNameInVinMode) {
-  state.handoff.photo_pick_mode = "2";
+  state.handoff.photo_pick_mode = PickMode::kByVin;
   state.handoff.vin_match = "ABC123";
   std::string error;
   ASSERT_TRUE(AttachPhoto(state, Photo("abc123-Left Side.JPG", 100, 80), &error)) << error;

@@ -1,0 +1,32 @@
+#include "core/automation/window_requests.h"
+
+#include "core/media/photo_prep.h"
+
+namespace brisken::automation {
+
+ems::EstimatePickerDeps EstimatePickerDepsOf(ProcessState& state) {
+  return {state.env, state.ui, &state.settings, &state.lists};
+}
+
+ems::EstimatePickRequest EstimatePickRequestOf(const ProcessState& state) {
+  ems::EstimatePickRequest r;
+  r.auto_select = state.handoff.auto_select;
+  r.claim_number = state.handoff.auto_select_claim;
+  r.vin = state.handoff.auto_select_vin;
+  r.current_policy_claim = state.current_policy_claim;
+  r.enable_mie = state.enable_mie;
+  return r;
+}
+
+media::PhotoPickerDeps PhotoPickerDepsOf(ProcessState& state) {
+  return {state.env, state.ui, &state.settings,
+          [&state](const std::string& source, std::string* error) {
+            return media::AttachPhoto(state, source, error);
+          }};
+}
+
+media::PhotoPickRequest PhotoPickRequestOf(const ProcessState& state) {
+  return {state.handoff.photo_pick_mode, state.handoff.vin_match};
+}
+
+}  // namespace brisken::automation

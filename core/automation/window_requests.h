@@ -1,0 +1,18 @@
+// What each window's model takes from the process: the parts of ProcessState it works with, and
+// the hand-off values of the command that opened it. A front end builds its models through these.
+#pragma once
+
+#include "core/ems/estimate_picker.h"
+#include "core/media/photo_picker.h"
+#include "core/process_state.h"
+
+namespace brisken::automation {
+
+ems::EstimatePickerDeps EstimatePickerDepsOf(ProcessState& state);
+ems::EstimatePickRequest EstimatePickRequestOf(const ProcessState& state);
+
+// Photos attach through AttachPhoto into the process's session folder and "Photos" list.
+media::PhotoPickerDeps PhotoPickerDepsOf(ProcessState& state);
+media::PhotoPickRequest PhotoPickRequestOf(const ProcessState& state);
+
+}  // namespace brisken::automation
