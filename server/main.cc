@@ -155,7 +155,9 @@ int RunServe(const Args& args) {
   int lock =
       ::open((Get(args, "--data") + "/dataup.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
-    std::fprintf(stderr, "dataup-server: another server uses %s\n", Get(args, "--data").c_str());
+    std::fprintf(stderr, "dataup-server: %s %s\n",
+                 lock < 0 ? "cannot create a lock file in" : "another server uses",
+                 Get(args, "--data").c_str());
     return 1;
   }
   for (const std::string& note : store->Recover()) {

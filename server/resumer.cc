@@ -43,8 +43,10 @@ void Resumer::Run() {
       continue;
     }
     auto first = waiting_.begin();
-    if (first->first > std::chrono::steady_clock::now()) {
-      cv_.wait_until(lock, first->first);
+    // A copy: the entry may go while the lock is let go during the wait.
+    const auto when = first->first;
+    if (when > std::chrono::steady_clock::now()) {
+      cv_.wait_until(lock, when);
       continue;
     }
     MHD_resume_connection(first->second);

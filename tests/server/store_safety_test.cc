@@ -298,6 +298,15 @@ TEST_F(StoreSafetyTest, AServerKilledMidUploadRestartsConsistent) {
   }
 }
 
+TEST_F(StoreSafetyTest, ASecondServerOnTheSameFolderRefusesToStart) {
+  Start();
+  std::string out;
+  EXPECT_EQ(
+      brisken::testing::RunProgram(
+          {DataupServer::Binary(), "--listen", "127.0.0.1:0", "--data", server_->data_dir()}, &out),
+      1);
+}
+
 TEST_F(StoreSafetyTest, CheckNamesAFileThatDiffersFromItsRecord) {
   Start();
   std::string txn = Begin();
