@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -68,6 +67,39 @@ bool ReadLines(const std::string& path, std::vector<std::string>* lines) {
   return true;
 }
 
+// Where a key is, or would go, in the lines of a file: its section's line, its own line, and the
+// last line with content in the section; -1 for what is missing.
+struct KeyPlace {
+  long section_line = -1, key_line = -1, last_content = -1;
+
+  // True when the key is there, spelt as given, with exactly that value.
+  bool holds(const std::vector<std::string>& lines, const std::string& key,
+             const std::string& value) const {
+    std::string k, v;
+    return key_line >= 0 && SplitKey(lines[key_line], &k, &v) && k == key && v == value;
+  }
+};
+
+KeyPlace Locate(const std::vector<std::string>& lines, const std::string& section,
+                const std::string& key) {
+  KeyPlace p;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (auto name = SectionOf(lines[i])) {
+      if (p.section_line >= 0) break;
+      if (EqualsIgnoreCase(*name, section)) p.section_line = p.last_content = static_cast<long>(i);
+      continue;
+    }
+    if (p.section_line < 0) continue;
+    std::string k, v;
+    if (SplitKey(lines[i], &k, &v) && EqualsIgnoreCase(k, key)) {
+      p.key_line = static_cast<long>(i);
+      break;
+    }
+    if (!TrimBlanks(lines[i]).empty()) p.last_content = static_cast<long>(i);
+  }
+  return p;
+}
+
 // Holds the lock that serializes writers of one INI file (a file beside it, since the INI file
 // itself is replaced by every write). Readers need none: they see the old file or the new one.
 class WriterLock {
@@ -122,41 +154,28 @@ std::string GetPrivateProfileString(const std::string& section, const std::strin
 
 bool WritePrivateProfileString(const std::string& section, const std::string& key,
                                const std::string& value, const std::string& path) {
+  // Rewriting a key with the value it holds changes nothing: spare the file, and the lock.
+  std::vector<std::string> lines;
+  if (ReadLines(path, &lines) && Locate(lines, section, key).holds(lines, key, value)) return true;
+
   std::error_code ec;
   if (!ParentOf(path).empty()) std::filesystem::create_directories(ParentOf(path), ec);
   // Read, change and replace under one lock: two writers must not both start from the same old
   // file, or the later rename loses the other's key.
   WriterLock lock(path);
   if (!lock.held()) return false;
-  std::vector<std::string> lines;
+  lines.clear();
   if (!ReadLines(path, &lines)) return false;  // a missing file is created, an unreadable one kept
   const bool crlf = !lines.empty() && !lines[0].empty() && lines[0].back() == '\r';
   const std::string eol = crlf ? "\r" : "";
   const std::string entry = key + "=" + value + eol;
 
-  // Find the section, the key inside it, and the last content line of the section.
-  long section_line = -1, key_line = -1, last_content = -1;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (auto name = SectionOf(lines[i])) {
-      if (section_line >= 0) break;
-      if (EqualsIgnoreCase(*name, section)) section_line = last_content = static_cast<long>(i);
-      continue;
-    }
-    if (section_line < 0) continue;
-    std::string k, v;
-    if (SplitKey(lines[i], &k, &v) && EqualsIgnoreCase(k, key)) {
-      key_line = static_cast<long>(i);
-      break;
-    }
-    if (!TrimBlanks(lines[i]).empty()) last_content = static_cast<long>(i);
-  }
-  if (key_line >= 0) {
-    std::string k, v;
-    // Rewriting a key with the value it holds changes nothing: spare the file.
-    if (SplitKey(lines[key_line], &k, &v) && k == key && v == value) return true;
-    lines[key_line] = entry;
-  } else if (section_line >= 0) {
-    lines.insert(lines.begin() + last_content + 1, entry);
+  const KeyPlace place = Locate(lines, section, key);
+  if (place.holds(lines, key, value)) return true;
+  if (place.key_line >= 0) {
+    lines[place.key_line] = entry;
+  } else if (place.section_line >= 0) {
+    lines.insert(lines.begin() + place.last_content + 1, entry);
   } else {
     lines.push_back("[" + section + "]" + eol);
     lines.push_back(entry);

@@ -59,7 +59,8 @@ TEST(IniFileTest, WriteReplacesOrAddsAndKeepsOtherLines) {
 TEST(IniFileTest, WritingTheSameValueLeavesTheFileAlone) {
   TempDir dir;
   std::string ini = dir.WriteFile("a.ini", "[S]\nK=v\n");
-  struct stat before{}, after{};
+  struct stat before {
+  }, after{};
   ASSERT_EQ(::stat(ini.c_str(), &before), 0);
   ASSERT_TRUE(WritePrivateProfileString("S", "K", "v", ini));
   ASSERT_EQ(::stat(ini.c_str(), &after), 0);
