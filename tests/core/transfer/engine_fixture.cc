@@ -12,6 +12,7 @@ void EngineWatch::OnEngineChanged(EngineChange change) {
       break;
     case EngineChange::kProgress:
       percents.push_back(engine_->percent());
+      if (on_percent) on_percent(engine_->percent());
       break;
     case EngineChange::kCloseRefused:
       ++close_refusals;
@@ -31,23 +32,24 @@ void EngineTest::SetUp() {
 void EngineTest::StartServer(std::vector<std::string> faults, const std::string& basename) {
   server_ = std::make_unique<testing::DataupServer>(std::move(faults));
   ASSERT_TRUE(server_->running());
-  ASSERT_EQ(server_->RunCommand("seed-assignment",
-                                {"--guid", kAssignment, "--claim", "CLM-1", "--policy", "POL-9",
-                                 "--company", "Acme Mutual", "--basename", basename}),
-            0);
+  SeedAssignment({}, basename);
 }
 
-void EngineTest::SeedPart(const std::string& part, const std::string& bytes) {
-  const std::string file = dir_.WriteFile("seed-" + part, bytes);
-  if (part == "MIE") {
-    ASSERT_EQ(server_->RunCommand("seed-mie", {"--guid", "{E}", "--file", file}), 0);
-  } else {
-    ASSERT_EQ(
-        server_->RunCommand("seed-assignment", {"--guid", kAssignment, "--claim", "CLM-1",
-                                                "--policy", "POL-9", "--company", "Acme Mutual",
-                                                "--basename", "B1", "--part", part + "=" + file}),
-        0);
+void EngineTest::SeedAssignment(const std::map<std::string, std::string>& parts,
+                                const std::string& basename) {
+  std::vector<std::string> args = {"--guid", kAssignment, "--claim",     "CLM-1",      "--policy",
+                                   "POL-9",  "--company", "Acme Mutual", "--basename", basename};
+  for (const auto& [part, bytes] : parts) {
+    args.push_back("--part");
+    args.push_back(part + "=" + dir_.WriteFile("seed-" + part, bytes));
   }
+  ASSERT_EQ(server_->RunCommand("seed-assignment", args), 0);
+}
+
+void EngineTest::SeedMie(const std::string& bytes) {
+  ASSERT_EQ(server_->RunCommand("seed-mie",
+                                {"--guid", "{E}", "--file", dir_.WriteFile("seed-mie", bytes)}),
+            0);
 }
 
 std::vector<std::string> EngineTest::Run(const std::function<void(automation::IO&)>& command) {

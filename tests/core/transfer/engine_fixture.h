@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ class EngineWatch : public EngineObserver {
   std::vector<int16_t> percents;
   int close_refusals = 0;
   std::function<void(const std::string& message)> on_message;
+  std::function<void(int16_t percent)> on_percent;
 
  private:
   TransferEngine* engine_;
@@ -38,8 +40,11 @@ class EngineTest : public PosterTest {
   void SetUp() override;
   // Starts the server with faults and seeds kAssignment (claim, policy, company, base name).
   void StartServer(std::vector<std::string> faults = {}, const std::string& basename = "B1");
-  // Seeds an assignment part (or, with part "MIE", the MIE file of guid).
-  void SeedPart(const std::string& part, const std::string& bytes);
+  // Seeds kAssignment anew with exactly these parts (name -> bytes).
+  void SeedAssignment(const std::map<std::string, std::string>& parts,
+                      const std::string& basename = "B1");
+  // Seeds the MIE file "{E}".
+  void SeedMie(const std::string& bytes);
 
   // Runs a transfer command through a fresh IO as the page would and returns the IOStatus events
   // as "STATUS/message". before_run is called with the window before it is activated.
