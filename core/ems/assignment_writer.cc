@@ -176,6 +176,13 @@ bool AssignmentWriter::WriteByFormat(const std::string& format, const std::strin
 }
 
 bool AssignmentWriter::FetchAssignmentPart(int j, std::string* message) {
+  const std::string& caption = ems_.file_types[static_cast<size_t>(j)].caption;
+  // Without a session folder the parts would land wherever the process happens to run.
+  if (session_folder_.empty()) {
+    *message =
+        WithError(msg::kCannotSaveTempPrefix + caption, "no session folder (Init has not run)");
+    return false;
+  }
   const std::string path = TempPathOf(j);
   ::mkdir(platform::ParentOf(path).c_str(), 0700);
   ::unlink(path.c_str());
@@ -190,7 +197,7 @@ bool AssignmentWriter::FetchAssignmentPart(int j, std::string* message) {
     return false;
   }
   if (data.empty()) return true;
-  *message = msg::kCannotSaveTempPrefix + ems_.file_types[static_cast<size_t>(j)].caption;
+  *message = msg::kCannotSaveTempPrefix + caption;
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
   bool ok = fd >= 0 && WriteAll(fd, data.data(), data.size());
   std::string why = ok ? "" : std::strerror(errno);

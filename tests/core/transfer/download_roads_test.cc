@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <regex>
 
 #include "core/ems/format_chooser.h"
@@ -137,6 +138,7 @@ TEST_F(DownloadRoadsTest, AFailingFirstLocationAndASucceedingSecondReportSuccess
 }
 
 TEST_F(DownloadRoadsTest, EveryFailureEndsInOneBoxWithItsMessage) {
+  ems::InitEMSTables(state_.ems);
   struct Case {
     std::string name;
     std::function<void()> setup;
@@ -204,6 +206,56 @@ TEST_F(DownloadRoadsTest, EveryFailureEndsInOneBoxWithItsMessage) {
        "Transfer Not Complete!",
        "EMSBlobReadError: No Status returned",
        2},
+      {"folder gone before the writer",
+       [&] {
+         const std::string folder = Location(1, "EMS: CCC");
+         SeedLayout({std::begin(kCCCParts), std::end(kCCCParts)});
+         before_run_ = [folder](EngineWatch& watch) {
+           watch.on_percent = [folder](int16_t p) {
+             if (p == 5) std::filesystem::remove_all(folder);
+           };
+         };
+       },
+       {},
+       "Transfer Not Complete!",
+       "There are no valid export paths defined in your setup.",
+       2},
+      {"folder gone before its copy",
+       [&] {
+         const std::string folder = Location(1, "EMS: CCC");
+         SeedLayout({std::begin(kCCCParts), std::end(kCCCParts)});
+         before_run_ = [folder](EngineWatch& watch) {
+           watch.on_percent = [folder](int16_t p) {
+             if (p == 75) std::filesystem::remove_all(folder);
+           };
+         };
+       },
+       {},
+       "Transfer Not Complete!",
+       "Invalid destination path for assignment",
+       7},
+      {"temporary file cannot be saved",
+       [&] {
+         Location(1, "EMS: CCC");
+         SeedLayout({std::begin(kCCCParts), std::end(kCCCParts)});
+         dir_.WriteFile("session/CCC", "a file where the parts' folder goes");
+       },
+       {},
+       "Transfer Not Complete!",
+       "Cannot save EMS Temporary File: " + state_.ems.file_types[12].caption +
+           "\r\n\r\nError: Not a directory\r\n",
+       3},
+      {"no session folder",
+       [&] {
+         Location(1, "EMS: CCC");
+         SeedLayout({std::begin(kCCCParts), std::end(kCCCParts)});
+         state_.session_folder.clear();
+       },
+       {},
+       "Transfer Not Complete!",
+       "Cannot save EMS Temporary File: " + state_.ems.file_types[12].caption +
+           "\r\n\r\nError: no session folder (Init has not run)\r\n",
+       2},
       {"cancelled",
        [&] {
          Location(1, "EMS: CCC");
@@ -221,6 +273,8 @@ TEST_F(DownloadRoadsTest, EveryFailureEndsInOneBoxWithItsMessage) {
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
+    state_.session_folder = dir_.Sub("session");
+    std::filesystem::remove_all(dir_.Sub("session/CCC"));
     ui_.boxes.clear();
     chooser_.act = nullptr;
     before_run_ = nullptr;
