@@ -65,8 +65,9 @@ def floor_config(work, address, photos):
     requests.append(("CommitAttachmentTransaction.asp", text))
     lines = []
     for page, path in requests:
-        lines += ['url = "http://%s/dataup/%s"' % (address, page), 'data-binary = "@%s"' % path,
-                  'output = "/dev/null"', 'header = "Expect:"', "next"]
+        # Streamed from the file as the agent streams its chunk files (-T with POST).
+        lines += ['url = "http://%s/dataup/%s"' % (address, page), 'upload-file = "%s"' % path,
+                  'request = "POST"', 'output = "/dev/null"', 'header = "Expect:"', "next"]
     config = body("curl.cfg", "\n".join(lines[:-1]).encode() + b"\n")
     return config, len(requests)
 

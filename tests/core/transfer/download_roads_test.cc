@@ -76,6 +76,17 @@ class DownloadRoadsTest : public EngineTest {
     });
   }
 
+  // One CCC location with all its parts, whose folder disappears when the bar reaches percent.
+  void CCCFolderGoneAt(int16_t percent) {
+    const std::string folder = Location(1, "EMS: CCC");
+    SeedLayout({std::begin(kCCCParts), std::end(kCCCParts)});
+    before_run_ = [folder, percent](EngineWatch& watch) {
+      watch.on_percent = [folder, percent](int16_t p) {
+        if (p == percent) std::filesystem::remove_all(folder);
+      };
+    };
+  }
+
   ScriptedChooser chooser_;
 };
 
@@ -207,29 +218,13 @@ TEST_F(DownloadRoadsTest, EveryFailureEndsInOneBoxWithItsMessage) {
        "EMSBlobReadError: No Status returned",
        2},
       {"folder gone before the writer",
-       [&] {
-         const std::string folder = Location(1, "EMS: CCC");
-         SeedLayout({std::begin(kCCCParts), std::end(kCCCParts)});
-         before_run_ = [folder](EngineWatch& watch) {
-           watch.on_percent = [folder](int16_t p) {
-             if (p == 5) std::filesystem::remove_all(folder);
-           };
-         };
-       },
+       [&] { CCCFolderGoneAt(5); },
        {},
        "Transfer Not Complete!",
        "There are no valid export paths defined in your setup.",
        2},
       {"folder gone before its copy",
-       [&] {
-         const std::string folder = Location(1, "EMS: CCC");
-         SeedLayout({std::begin(kCCCParts), std::end(kCCCParts)});
-         before_run_ = [folder](EngineWatch& watch) {
-           watch.on_percent = [folder](int16_t p) {
-             if (p == 75) std::filesystem::remove_all(folder);
-           };
-         };
-       },
+       [&] { CCCFolderGoneAt(75); },
        {},
        "Transfer Not Complete!",
        "Invalid destination path for assignment",
