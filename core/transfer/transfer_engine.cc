@@ -63,7 +63,7 @@ void TransferEngine::SetCancelLabelVisible(bool visible) {
 }
 
 void TransferEngine::Activate() {
-  if (activated_) return;
+  if (activated_ || closed_) return;
   activated_ = true;
   // The page may let go of the object that opened the window while the run pumps events.
   std::shared_ptr<TransferEngine> keep = shared_from_this();

@@ -109,7 +109,7 @@ class TransferEngine final : public ems::AssignmentWindow,
   const std::vector<std::string>& delivered() const { return delivered_; }
 
   // The first activation runs the command, then closes the window after a quarter of a second;
-  // later activations do nothing.
+  // later activations, and one after the window was closed unrun, do nothing.
   void Activate();
   // cmdCancel: asks the running road to stop at its next cancel point.
   void CancelClicked();
@@ -167,7 +167,7 @@ class TransferEngine final : public ems::AssignmentWindow,
   std::unique_ptr<FileTransmitter> transmitter_;
   std::vector<EngineObserver*> observers_;
 
-  std::string caption_ = "Database I/O";
+  std::string caption_;
   std::string message_;
   std::string claim_label_, policy_label_, ins_co_label_;
   bool claim_labels_visible_ = false;

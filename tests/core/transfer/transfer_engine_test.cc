@@ -118,6 +118,8 @@ TEST_F(TransferEngineTest, OnlyTheObjectThatOpenedTheWindowHearsItAndClosesIt) {
   a.CleanUp();
   EXPECT_FALSE(ui_.IsWindowLoaded(text::kWindowName));
   EXPECT_EQ(state_.transfer.window, nullptr);
+  a.transfer_window()->Activate();  // closed before it ran: it never runs
+  EXPECT_EQ(heard_a.size(), 2u);
 }
 
 }  // namespace
