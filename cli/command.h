@@ -32,6 +32,8 @@ struct Command {
 
 // Returns the value after option name in args and removes both; nullopt when absent.
 std::optional<std::string> TakeOption(std::vector<std::string>& args, const std::string& name);
+// Every value given after option name, in order, all removed from args.
+std::vector<std::string> TakeAll(std::vector<std::string>& args, const std::string& name);
 // Removes a flag from args; true when it was there.
 bool TakeFlag(std::vector<std::string>& args, const std::string& name);
 
@@ -42,5 +44,8 @@ int RunPost(CommandContext& ctx);
 int RunPhoto(CommandContext& ctx);
 int RunCapture(CommandContext& ctx);
 int RunEstimate(CommandContext& ctx);
+int RunUpload(CommandContext& ctx);
+int RunDeliver(CommandContext& ctx);
+int RunDeliverMie(CommandContext& ctx);
 
 }  // namespace brisken::cli

@@ -67,6 +67,10 @@ MsgAnswer ConsoleUi::ShowMessage(const platform::MessageBox& box) {
     return answer;
   }
   if (box.buttons == MsgButtons::kOk) return MsgAnswer::kOk;
+  if (!interactive) {
+    err_ << "(no terminal to ask and neither --yes nor --no given: answered No)\n";
+    return Negative(box.buttons);
+  }
   for (;;) {
     err_ << Choices(box.buttons) << " " << std::flush;
     std::string line;

@@ -18,6 +18,11 @@ class ConsoleUi : public platform::UiPort {
 
   // nullopt: ask at the terminal; true: answer every box Yes/OK/Retry; false: No/Cancel.
   std::optional<bool> preset_answer;
+  // False when there is no terminal to ask: a question is then answered No (and said so).
+  bool interactive = true;
+
+  std::istream& in() { return in_; }
+  std::ostream& err() { return err_; }
 
   platform::MsgAnswer ShowMessage(const platform::MessageBox& box) override;
   void OpenWindow(const std::string& name) override;

@@ -1,4 +1,6 @@
 // brisken-cli: the program's core driven from the command line.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <iostream>
@@ -22,6 +24,16 @@ const Command kCommands[] = {
     {"capture", RunCapture, "capture watch [--seconds N]  arm print capture and collect documents"},
     {"estimate", RunEstimate,
      "estimate info|field|list|attach|locate-mie  read EMS estimates (see 'estimate')"},
+    {"upload", RunUpload,
+     "upload --server HOST[:PORT] [--secure] --assignment G --worker W --worker-type T\n"
+     "         [--estimate PATH.env]... [--photo PATH]... [--pdf PATH]... [--file PATH]...\n"
+     "         [--no-chunks]        collect the items and send them in one transaction"},
+    {"deliver", RunDeliver,
+     "deliver --server HOST[:PORT] [--secure] --assignment G  write an assignment into the "
+     "delivery folders"},
+    {"deliver-mie", RunDeliverMie,
+     "deliver-mie --server HOST[:PORT] [--secure] --estimate-guid G  save a MIE file into "
+     "MIEDelivery"},
 };
 
 void PrintUsage(std::ostream& out) {
@@ -37,6 +49,12 @@ std::optional<std::string> TakeOption(std::vector<std::string>& args, const std:
   std::string value = *(it + 1);
   args.erase(it, it + 2);
   return value;
+}
+
+std::vector<std::string> TakeAll(std::vector<std::string>& args, const std::string& name) {
+  std::vector<std::string> values;
+  while (auto value = TakeOption(args, name)) values.push_back(*value);
+  return values;
 }
 
 bool TakeFlag(std::vector<std::string>& args, const std::string& name) {
@@ -56,6 +74,7 @@ int main(int argc, char** argv) {
   ctx.json = cli::TakeFlag(args, "--json");
   if (cli::TakeFlag(args, "--yes")) ui.preset_answer = true;
   if (cli::TakeFlag(args, "--no")) ui.preset_answer = false;
+  ui.interactive = ::isatty(STDIN_FILENO) != 0;
   if (args.empty() || args[0] == "--help" || args[0] == "help") {
     cli::PrintUsage(args.empty() ? std::cerr : std::cout);
     return args.empty() ? 2 : 0;

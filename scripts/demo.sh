@@ -33,35 +33,71 @@ step "photo list --vin 1FTRX18W1XKA12345: the VIN folder's photos"
 step "photo shrink: 1600 x 1200 reduced to 640 wide"
 "$cli" photo shrink "$home/sample/photos/front.jpg" "$home/front-640.jpg"
 
-step "start the reference server on loopback and register the HTTP poster"
-"$build/httppost/pellam-regsvr" "$build/httppost/libpellam.so"
+step "seed the reference server: an assignment with Mitchell and CCC parts, and a MIE file"
+est="$home/sample/estimates"
+printf 'MIE estimate exchange file for CLM-2026-0042\n' >"$home/sample/assignment.mie"
 "$server" seed-assignment --data "$home/server" --guid '{DEMO-ASSIGNMENT}' --claim CLM-2026-0042 \
-  --policy POL-778899 --company 'Acme Mutual' --basename 12345 \
-  --part EMSEnvelope="$home/sample/estimates/12345.env"
+  --policy POL-778899 --company 'Acme Mutual' --basename 67890 \
+  --part EMSEnvelope="$est/12345.env" \
+  --part MIT201env="$est/12345.env" --part MIT201ad1="$est/12345a.ad1" \
+  --part MIT201ad2="$est/12345b.ad2" --part MIT201veh="$est/12345v.veh" \
+  --part MIT201ad1dbt="$est/12345a.dbt" --part MIT201ad2dbt="$est/12345a.dbt" \
+  --part MIT201vehdbt="$est/12345v.dbt" \
+  --part CCC201env="$est/67890.ENV" --part CCC201ad1="$est/67890.AD1" \
+  --part CCC201ad2="$est/67890.AD2" --part CCC201veh="$est/67890.VEH" \
+  --part CCC201dbt="$est/67890.DBT"
+"$server" seed-mie --data "$home/server" --guid '{DEMO-MIE}' --file "$home/sample/assignment.mie"
+
+step "start the reference server on loopback"
 "$server" --listen 127.0.0.1:0 --data "$home/server" >"$home/server.log" 2>&1 &
 server_pid=$!
 trap 'kill $server_pid 2>/dev/null || true' EXIT
 for _ in $(seq 100); do grep -q . "$home/server.log" 2>/dev/null && break; sleep 0.05; done
 address=$(head -1 "$home/server.log" | grep -oE '127\.0\.0\.1:[0-9]+')
 echo "dataup-server listening on $address"
-post() { "$cli" --json post --server "$address" "$@"; }
 
-step "ReadAssignment: the server knows the claim"
-post --page /dataup/ReadAssignment.asp --body $'GUID:{DEMO-ASSIGNMENT}\t'
+step "upload: two estimates, two photos (reduced on attach), the printed PDF and a note"
+printf 'Customer wants the old parts back.\n' >"$home/sample/notes.txt"
+"$cli" upload --server "$address" --assignment '{DEMO-ASSIGNMENT}' --worker '{DEMO-WORKER}' \
+  --worker-type 1 --estimate "$est/12345.env" --estimate "$est/67890.ENV" \
+  --photo "$home/sample/photos/front.jpg" --photo "$home/sample/photos/REAR.JPG" \
+  --pdf "$home/sample/printed/repair_order.pdf" --file "$home/sample/notes.txt"
 
-step "upload one photo in a transaction: begin, write the file, describe it, commit"
-tx=$(post --page /dataup/BeginAttachmentTransaction.asp --body $'Code:BEGINTRANS\t' |
-  field TransactionGUID)
-size=$(stat -c %s "$home/front-640.jpg")
-location=$(post --page /dataup/WriteFile.asp \
-  --body "FileName:{DEMO-PHOTO}.jpg"$'\t'"TransactionGUID:$tx"$'\t'"FileSize:$size"$'\tFile:' \
-  --file "$home/front-640.jpg" | field Location)
-echo "stored at $location"
-post --page /dataup/InsertImage.asp --body "GUID:{DEMO-IMAGE}"$'\t'"AssignmentGUID:{DEMO-ASSIGNMENT}"$'\t'"TransactionGUID:$tx"$'\t'"WorkerGUID:{DEMO-WORKER}"$'\t'"WorkerTypeID:1"$'\t'"Caption:Front"$'\t'"FileSize:$size"$'\t'"Location:$location"$'\t' >/dev/null
-post --page /dataup/CommitAttachmentTransaction.asp --body "TransactionGUID:$tx"$'\t' >/dev/null
+step "deliver: the assignment into a Mitchell and a CCC import folder (--yes keeps both)"
+mkdir -p "$home/import/mitchell" "$home/import/ccc" "$home/import/mie"
+"$cli" settings set EMSImportPath1 "$home/import/mitchell" >/dev/null
+"$cli" settings set EMSEstPlatform1 "EMS: Mitchell" >/dev/null
+"$cli" settings set EMSImportPath2 "$home/import/ccc" >/dev/null
+"$cli" settings set EMSEstPlatform2 "EMS: CCC" >/dev/null
+"$cli" settings set MIEDelivery "$home/import/mie" >/dev/null
+"$cli" --yes deliver --server "$address" --assignment '{DEMO-ASSIGNMENT}'
+
+step "deliver-mie: the MIE file into MIEDelivery"
+"$cli" deliver-mie --server "$address" --estimate-guid '{DEMO-MIE}'
 
 step "what the server stored (dump --json)"
 kill $server_pid && wait $server_pid 2>/dev/null || true
-"$server" dump --data "$home/server" --json
-echo
-echo "sha256 of the photo sent: $(sha256sum "$home/front-640.jpg" | cut -d' ' -f1)"
+"$server" dump --data "$home/server" --json >"$home/dump.json"
+cat "$home/dump.json"
+
+step "every stored file against the local file it was sent from"
+python3 - "$home/dump.json" "$est" "$home/sample" "$XDG_CACHE_HOME/RuvoClient" <<'PY'
+import hashlib, json, os, sys
+dump, roots = json.load(open(sys.argv[1])), sys.argv[2:]
+def sha(path):
+    return hashlib.sha256(open(path, "rb").read()).hexdigest()
+local = {}
+for root in roots:
+    for folder, _, names in os.walk(root):
+        for name in names:
+            local.setdefault(sha(os.path.join(folder, name)), os.path.join(folder, name))
+for tx in dump["transactions"]:
+    print("transaction", tx["guid"], tx["state"], len(tx["items"]), "items")
+    for f in tx["files"]:
+        source = local.get(sha(f["path"]))
+        print("  %-58s %8d bytes  %s" % (f["file_name"], f["size"],
+              "identical to " + source if source else "NO LOCAL SOURCE"))
+PY
+
+step "what the deliveries wrote"
+find "$home/import" -type f | sort | while read -r f; do printf '%8d  %s\n' "$(stat -c %s "$f")" "$f"; done

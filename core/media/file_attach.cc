@@ -32,7 +32,6 @@ int64_t FileSizeLimit(int32_t max_k_per_pdf) {
 
 bool SelectFile(ProcessState& state) {
   int attached = 0;
-  const int64_t limit = FileSizeLimit(state.max_k_per_pdf);
   state.ui->BringToFront(kHelperWindow);
 
   const std::string path =
@@ -49,17 +48,7 @@ bool SelectFile(ProcessState& state) {
          text::kAttachmentErrorTitle, MsgIcon::kCritical);
     return true;
   }
-  const std::string ending =
-      platform::ToUpperAscii(path.substr(path.size() - std::min<size_t>(3, path.size())));
-  if (ending == "JPG") {
-    if (AddPhoto(state, path)) ++attached;
-  } else if (ending == "PDF") {
-    if (ConfirmPrintDoc(state, path, text::kManualAttachment, false)) ++attached;
-  } else if (*size <= limit) {
-    if (state.lists.AddListEntry(ListKind::kFiles, path, "")) ++attached;
-  } else {
-    Show(state, text::kFileTooLarge + path + ")", text::kCannotAttachFileTitle, MsgIcon::kNone);
-  }
+  if (AttachFileByName(state, path, *size)) ++attached;
 
   if (attached < 1) {
     Show(state, text::kNoFilesAttached, text::kNoFilesAttachedTitle, MsgIcon::kInformation);
@@ -68,6 +57,17 @@ bool SelectFile(ProcessState& state) {
          MsgIcon::kInformation);
   }
   return true;
+}
+
+bool AttachFileByName(ProcessState& state, const std::string& path, int64_t size) {
+  const std::string ending =
+      platform::ToUpperAscii(path.substr(path.size() - std::min<size_t>(3, path.size())));
+  if (ending == "JPG") return AddPhoto(state, path);
+  if (ending == "PDF") return ConfirmPrintDoc(state, path, text::kManualAttachment, false);
+  if (size <= FileSizeLimit(state.max_k_per_pdf))
+    return state.lists.AddListEntry(ListKind::kFiles, path, "");
+  Show(state, text::kFileTooLarge + path + ")", text::kCannotAttachFileTitle, MsgIcon::kNone);
+  return false;
 }
 
 }  // namespace brisken::media

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/process_state.h"
 
@@ -14,5 +15,10 @@ int64_t FileSizeLimit(int32_t max_k_per_pdf);
 
 // Always true; the result of the choice shows in the lists and the message boxes.
 bool SelectFile(ProcessState& state);
+
+// The routing of SelectFile for one existing file of size bytes, without the dialog and the
+// closing summary: true when it was appended to a list. A file too large for Files is refused
+// with the "Cannot Attach File" box.
+bool AttachFileByName(ProcessState& state, const std::string& path, int64_t size);
 
 }  // namespace brisken::media

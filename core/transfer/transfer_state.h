@@ -1,9 +1,16 @@
 // Process-wide state of server transfers.
 #pragma once
 
+#include <memory>
+
+namespace brisken::ems {
+class FormatChooserHost;
+}
+
 namespace brisken::transfer {
 
 class AsyncCtlFactory;
+class TransferEngine;
 
 // What the transfer window is asked to do; kError replaces the command of a run that failed.
 enum class TransferCommand { kNone, kRead, kWrite, kReadMie, kError };
@@ -28,6 +35,10 @@ inline const char* TransferCommandText(TransferCommand command) {
 struct TransferState {
   // Where request posters get AsyncCtl from; nullptr means the class registered for the user.
   AsyncCtlFactory* poster_factory = nullptr;
+  // The open transfer window, if any: there is at most one per process.
+  std::shared_ptr<TransferEngine> window;
+  // Shows the format chooser; without one the chooser counts as closed unanswered.
+  ems::FormatChooserHost* format_chooser = nullptr;
 };
 
 }  // namespace brisken::transfer

@@ -56,6 +56,7 @@ int main(int argc, char** argv) {
       .Set(EmsTable::kAdmin1, "CLM_NO", "CLM-2026-0042")
       .Set(EmsTable::kAdmin1, "POLICY_NO", "POL-778899")
       .memo(EmsTable::kAdmin1, "Rear bumper and tail lamp damaged in a parking lot.")
+      .memo(EmsTable::kVehicle, "Trailer hitch installed.")
       .Write(now - 3600);
   EmsSetWriter(root + "/estimates", "67890")
       .upper_case(true)
@@ -68,6 +69,7 @@ int main(int argc, char** argv) {
       .Set(EmsTable::kVehicle, "V_MAKEDESC", "TOYOTA")
       .Set(EmsTable::kVehicle, "V_MODEL", "CAMRY")
       .Set(EmsTable::kVehicle, "V_VIN", "4T1BF1FK5CU123456")
+      .memo(EmsTable::kAdmin1, "Front end collision at low speed.")
       .Write(now - 600);
 
   brisken::testing::JpegPlan wide{1600, 1200, 3, 85, false, false};

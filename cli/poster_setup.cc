@@ -1,0 +1,65 @@
+#include "cli/poster_setup.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/transfer/async_ctl_factory.h"
+#include "platform/fs.h"
+
+namespace brisken::cli {
+namespace {
+
+constexpr char kClassNotRegistered[] = "Class not registered";
+
+std::string ProgramFolder() {
+  char path[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return "";
+  return platform::ParentOf(std::string(path, static_cast<size_t>(n)));
+}
+
+bool CanCreate(std::string* message) {
+  transfer::AsyncCtlRef ctl(transfer::DefaultAsyncCtlFactory()->Create(message));
+  return ctl.get() != nullptr;
+}
+
+// Registers the first library found beside the program; "" when none could be registered.
+std::string RegisterBesideProgram() {
+  const std::string folder = ProgramFolder();
+  if (folder.empty()) return "";
+  const std::vector<std::string> candidates = {
+      folder + "/libpellam.so", platform::ParentOf(folder) + "/httppost/libpellam.so",
+      platform::ParentOf(folder) + "/lib/libpellam.so",
+      platform::ParentOf(folder) + "/lib/brisken/libpellam.so"};
+  for (const std::string& library : candidates) {
+    if (::access(library.c_str(), R_OK) != 0) continue;
+    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) continue;
+    auto reg = reinterpret_cast<pellam::DllRegisterServerFn>(dlsym(handle, "DllRegisterServer"));
+    if (reg != nullptr && reg() == pellam::kOk) return library;
+  }
+  return "";
+}
+
+}  // namespace
+
+bool EnsurePoster(std::ostream& err) {
+  std::string message;
+  if (CanCreate(&message)) return true;
+  if (message == kClassNotRegistered) {
+    const std::string library = RegisterBesideProgram();
+    if (!library.empty()) {
+      err << "brisken-cli: registered the HTTP poster " << library << "\n";
+      if (CanCreate(&message)) return true;
+    }
+  }
+  err << "brisken-cli: cannot create the HTTP poster: " << message
+      << " (register it with: pellam-regsvr PATH/libpellam.so)\n";
+  return false;
+}
+
+}  // namespace brisken::cli

@@ -1,0 +1,41 @@
+// The transfer window and the format chooser on a terminal: a progress line with percent, bytes,
+// rate and time left, the window's messages as lines, and the chooser as a numbered question.
+#pragma once
+
+#include <chrono>
+#include <iosfwd>
+
+#include "cli/console_ui.h"
+#include "core/ems/format_chooser.h"
+#include "core/transfer/transfer_engine.h"
+
+namespace brisken::cli {
+
+class ConsoleProgress : public transfer::EngineObserver {
+ public:
+  // bar: redraw one progress line in place (for a terminal); else only messages are printed.
+  ConsoleProgress(const transfer::TransferEngine& engine, std::ostream& out, bool bar);
+  void OnEngineChanged(transfer::EngineChange change) override;
+
+ private:
+  void DrawBar();
+
+  const transfer::TransferEngine& engine_;
+  std::ostream& out_;
+  bool bar_;
+  bool bar_drawn_ = false;
+  std::chrono::steady_clock::time_point start_;
+};
+
+class ConsoleFormatChooser : public ems::FormatChooserHost {
+ public:
+  ConsoleFormatChooser(ConsoleUi& ui, const config::SettingsRecord& settings)
+      : ui_(ui), settings_(settings) {}
+  void ShowModal(ems::FormatChooser& chooser) override;
+
+ private:
+  ConsoleUi& ui_;
+  const config::SettingsRecord& settings_;
+};
+
+}  // namespace brisken::cli
