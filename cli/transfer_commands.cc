@@ -101,7 +101,7 @@ bool CollectItems(CommandContext& ctx, IO& io, const std::vector<std::string>& e
     Fail(ctx, "cannot attach the estimate " + path + ": " + reason);
     return false;
   }
-  state.handoff.photo_pick_mode = "0";
+  state.handoff.photo_pick_mode = media::PickMode::kAll;
   for (const std::string& path : photos) {
     std::string error;
     if (!media::AttachPhoto(state, path, &error)) {

@@ -109,13 +109,13 @@ bool TransferEngine::RunCommand() {
     if (CurrentStatus) CurrentStatus(text::kBusy, caption_);
     Pump();
   };
-  if (command_ == text::kRead) {
+  if (command_ == TransferCommand::kRead) {
     start(text::kReadCaption);
     ok = DownloadAssignment();
-  } else if (command_ == text::kReadMie) {
+  } else if (command_ == TransferCommand::kReadMie) {
     start(text::kReadMieCaption);
     ok = DownloadMIEFile();
-  } else if (command_ == text::kWrite) {
+  } else if (command_ == TransferCommand::kWrite) {
     start(text::kWriteCaption);
     ok = UploadCollectedInformation();
   } else {
@@ -125,8 +125,8 @@ bool TransferEngine::RunCommand() {
     Ask(text::kInvalidCommand, text::kProgramError, MsgButtons::kOk, MsgIcon::kCritical);
   }
   if (!ok) {
-    command_ = text::kError;
-    state_.handoff.transfer_command = text::kError;
+    command_ = TransferCommand::kError;
+    state_.handoff.transfer_command = TransferCommand::kError;
   }
   if (CurrentStatus) {
     if (ok) {

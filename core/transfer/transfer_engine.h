@@ -98,7 +98,7 @@ class TransferEngine final : public ems::AssignmentWindow,
   bool cancel_visible() const { return cancel_visible_; }
   bool cancel_label_visible() const { return cancel_label_visible_; }
   bool finished() const { return finished_; }
-  const std::string& transfer_command() const { return command_; }
+  TransferCommand transfer_command() const { return command_; }
 
   // Upload bookkeeping, for a view that shows bytes and rate.
   int64_t TotalBytes() const { return total_bytes_; }
@@ -161,7 +161,7 @@ class TransferEngine final : public ems::AssignmentWindow,
   UploadContext Context() const;
 
   ProcessState& state_;
-  std::string command_;
+  TransferCommand command_;
   std::string assignment_guid_, estimate_guid_, worker_guid_, worker_type_id_;
   std::unique_ptr<clsComm> clsHTTP_;
   std::unique_ptr<FileTransmitter> transmitter_;

@@ -34,7 +34,7 @@ class TransferEngineTest : public ::testing::Test {
 };
 
 TEST_F(TransferEngineTest, AnUnknownCommandSaysSoAndRaisesOnlyTheError) {
-  state_.handoff.transfer_command = "DELETE";
+  state_.handoff.transfer_command = TransferCommand::kNone;  // no command was handed over
   auto engine = std::make_shared<TransferEngine>(state_);
   std::vector<std::string> events;
   engine->CurrentStatus = [&](const std::string& s, const std::string& m) {
@@ -48,7 +48,7 @@ TEST_F(TransferEngineTest, AnUnknownCommandSaysSoAndRaisesOnlyTheError) {
   EXPECT_EQ(ui_.boxes[0].title, "Program Error");
   EXPECT_EQ(ui_.boxes[0].icon, platform::MsgIcon::kCritical);
   EXPECT_TRUE(poster_.posts.empty());
-  EXPECT_EQ(state_.handoff.transfer_command, "ERROR");
+  EXPECT_EQ(state_.handoff.transfer_command, TransferCommand::kError);
   EXPECT_TRUE(engine->finished());
   EXPECT_TRUE(engine->QueryClose());
 }

@@ -166,7 +166,7 @@ TEST_F(UploadRoadTest, NoToTheResumeQuestionStopsWithTheTransactionOpen) {
             "Uploading Information\r\n\r\nAction: Uploading Image\r\nError: Quota\r\n\r\n\r\n"
             "Failure #1\r\nDo you want to resume sending?");
   EXPECT_EQ(FirstTransaction()["state"], "open");
-  EXPECT_EQ(state_.handoff.transfer_command, "ERROR");
+  EXPECT_EQ(state_.handoff.transfer_command, TransferCommand::kError);
 }
 
 TEST_F(UploadRoadTest, ALostAppendReplyStartsTheFileOverSoTheRecordNamesAWholeFile) {
