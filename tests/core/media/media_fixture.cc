@@ -16,6 +16,12 @@ MediaTest::MediaTest() {
   env.now_ = std::time(nullptr) + 3600;
 }
 
+std::string PdfEnd() {
+  return "xref\n0 1\n0000000000 65535 f \ntrailer\n<< /Size 1 >>\nstartxref\n9\n%%EOF\n";
+}
+
+std::string Pdf(const std::string& tag) { return "%PDF-1.4\n" + tag + "\n" + PdfEnd(); }
+
 void SetMtime(const std::string& path, std::time_t t) {
   utimbuf times{t, t};
   ASSERT_EQ(::utime(path.c_str(), &times), 0) << path;

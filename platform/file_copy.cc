@@ -1,7 +1,6 @@
-#include "core/media/file_copy.h"
+#include "platform/file_copy.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
-namespace brisken::media {
+#include "platform/file_probe.h"
+
+namespace brisken::platform {
 namespace {
 
 std::string Describe(const std::string& what, const std::string& path) {
@@ -32,11 +33,10 @@ bool WriteAll(int fd, const char* data, ssize_t n) {
 }  // namespace
 
 bool CopyFileVerified(const std::string& src, const std::string& dst, std::string* error) {
-  int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) {
-    *error = Describe("Cannot open", src);
-    return false;
-  }
+  int in = OpenRegularForReading(src, error);
+  if (in < 0) return false;
+  struct stat before {};
+  ::fstat(in, &before);
   const std::string part = dst + ".part";
   int out = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (out < 0) {
@@ -64,7 +64,9 @@ bool CopyFileVerified(const std::string& src, const std::string& dst, std::strin
     copied += n;
   }
   struct stat now;
-  if (ok && (::fstat(in, &now) != 0 || now.st_size != copied)) {
+  if (ok && (::fstat(in, &now) != 0 || now.st_size != copied ||
+             now.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+             now.st_mtim.tv_nsec != before.st_mtim.tv_nsec)) {
     *error = "Cannot copy " + src + ": it changed while it was being copied";
     ok = false;
   }
@@ -85,12 +87,4 @@ bool CopyFileVerified(const std::string& src, const std::string& dst, std::strin
   return ok;
 }
 
-bool IsLockedByWriter(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  ::close(fd);  // also drops our lock when we got it
-  return held;
-}
-
-}  // namespace brisken::media
+}  // namespace brisken::platform
