@@ -169,6 +169,9 @@ Outcome Run(FILE* in, FILE* out, int max_width, Work* work, JpegErrors* err, Jpe
   if (jpeg_read_icc_profile(&dec, &work->icc, &work->icc_size) && components == 3) {
     work->to_srgb = SrgbConverter::FromRgbProfile(work->icc, work->icc_size);
   }
+  // The colour planes are reduced by at least half again afterwards, which hides what smoother
+  // upsampling would add; brightness is not upsampled at all.
+  dec.do_fancy_upsampling = FALSE;
   jpeg_start_decompress(&dec);
   const int source_width = static_cast<int>(dec.output_width);
   const int source_height = static_cast<int>(dec.output_height);
