@@ -34,7 +34,10 @@ bool WriteAll(int fd, const char* data, ssize_t n) {
 
 bool CopyFileVerified(const std::string& src, const std::string& dst, std::string* error) {
   int in = OpenRegularForReading(src, error);
-  if (in < 0) return false;
+  if (in < 0) {
+    *error = "Cannot open " + src + ": " + *error;
+    return false;
+  }
   struct stat before {};
   ::fstat(in, &before);
   const std::string part = dst + ".part";

@@ -28,29 +28,40 @@ std::optional<FileStamp> StampOf(const std::string& path) {
                    Nanoseconds(st.st_ctim)};
 }
 
-int OpenRegularForReading(const std::string& path, std::string* error) {
+int OpenRegularForReading(const std::string& path, std::string* reason) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
-    *error = "Cannot open " + path + ": " + std::strerror(errno);
+    *reason = std::strerror(errno);
     return -1;
   }
   if (!S_ISREG(st.st_mode)) {
-    *error = "Cannot open " + path + ": not a plain file";
+    *reason = "not a plain file";
     return -1;
   }
   // O_NONBLOCK: should the name have been swapped for a FIFO since the look above, the open still
   // returns at once, and the second look refuses it.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    *error = "Cannot open " + path + ": " + std::strerror(errno);
+    *reason = std::strerror(errno);
     return -1;
   }
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    *error = "Cannot open " + path + ": not a plain file";
+    *reason = "not a plain file";
     return -1;
   }
   return fd;
+}
+
+std::FILE* OpenRegularStream(const std::string& path, std::string* reason) {
+  const int fd = OpenRegularForReading(path, reason);
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, "rb");
+  if (file == nullptr) {
+    *reason = std::strerror(errno);
+    ::close(fd);
+  }
+  return file;
 }
 
 WriterCheck CheckForWriters(const std::string& path) {
@@ -72,7 +83,10 @@ WriterCheck CheckForWriters(const std::string& path) {
 
 bool ReadTail(const std::string& path, size_t n, std::string* tail, std::string* error) {
   ScopedFd fd(OpenRegularForReading(path, error));
-  if (fd.get() < 0) return false;
+  if (fd.get() < 0) {
+    *error = "Cannot open " + path + ": " + *error;
+    return false;
+  }
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) {
     *error = "Cannot read " + path + ": " + std::strerror(errno);

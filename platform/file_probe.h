@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -34,8 +35,10 @@ enum class WriterCheck {
 WriterCheck CheckForWriters(const std::string& path);
 
 // Opens a regular file for reading, refusing FIFOs, devices and folders without waiting on them.
-// Returns the descriptor, or -1 with *error naming the file.
-int OpenRegularForReading(const std::string& path, std::string* error);
+// Returns the descriptor, or -1 with *reason saying why (without the file name).
+int OpenRegularForReading(const std::string& path, std::string* reason);
+// The same as a stdio stream; nullptr with *reason.
+std::FILE* OpenRegularStream(const std::string& path, std::string* reason);
 
 // The last (up to) n bytes of a regular file. False with *error naming the file.
 bool ReadTail(const std::string& path, size_t n, std::string* tail, std::string* error);

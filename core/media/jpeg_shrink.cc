@@ -13,6 +13,7 @@
 #include "core/media/jpeg_decoding.h"
 #include "core/media/lanczos_resampler.h"
 #include "core/media/srgb_converter.h"
+#include "platform/file_probe.h"
 
 namespace brisken::media {
 namespace {
@@ -253,9 +254,10 @@ int ReducedHeight(int w, int h, int max_width) {
 }
 
 bool ReadJpegSize(const std::string& path, JpegSize* size, std::string* error) {
-  FILE* in = std::fopen(path.c_str(), "rb");
+  std::string reason;
+  FILE* in = platform::OpenRegularStream(path, &reason);
   if (in == nullptr) {
-    *error = SystemError("Cannot open photo", path);
+    *error = "Cannot open photo " + path + ": " + reason;
     return false;
   }
   JpegErrors err;
@@ -286,9 +288,10 @@ bool ShrinkJpeg(const std::string& src, int max_width, const std::string& dst, s
     *error = "Cannot reduce photo " + src + ": the width limit must be at least 1";
     return false;
   }
-  FILE* in = std::fopen(src.c_str(), "rb");
+  std::string reason;
+  FILE* in = platform::OpenRegularStream(src, &reason);
   if (in == nullptr) {
-    *error = SystemError("Cannot open photo", src);
+    *error = "Cannot open photo " + src + ": " + reason;
     return false;
   }
   const std::string part = dst + ".part";

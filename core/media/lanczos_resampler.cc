@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace brisken::media {
 namespace {
@@ -13,14 +14,14 @@ double Sinc(double x) { return x == 0.0 ? 1.0 : std::sin(kPi * x) / (kPi * x); }
 double Lanczos(double x) { return std::abs(x) < kLobes ? Sinc(x) * Sinc(x / kLobes) : 0.0; }
 
 template <int kComponents>
-void FilterRow(const uint8_t* row, int target_width, const int* first, const int* count,
+void FilterRow(const float* row, int target_width, const int* first, const int* count,
                const int* offset, const float* weights, float* out) {
   for (int i = 0; i < target_width; ++i) {
-    const uint8_t* px = row + static_cast<size_t>(first[i]) * kComponents;
+    const float* px = row + static_cast<size_t>(first[i]) * kComponents;
     const float* w = weights + offset[i];
     float v[kComponents] = {};
     for (int k = 0; k < count[i]; ++k, px += kComponents) {
-      for (int c = 0; c < kComponents; ++c) v[c] += w[k] * static_cast<float>(px[c]);
+      for (int c = 0; c < kComponents; ++c) v[c] += w[k] * px[c];
     }
     for (int c = 0; c < kComponents; ++c) out[i * kComponents + c] = v[c];
   }
@@ -59,17 +60,19 @@ LanczosResampler::Taps LanczosResampler::MakeTaps(int source_size, int target_si
 
 LanczosResampler::LanczosResampler(int source_width, int source_height, int target_width,
                                    int target_height, int components)
-    : target_width_(target_width),
+    : source_width_(source_width),
+      target_width_(target_width),
       target_height_(target_height),
       components_(components),
       across_(MakeTaps(source_width, target_width)),
       down_(MakeTaps(source_height, target_height)),
       ring_rows_(down_.max_count) {
-  ring_.resize(static_cast<size_t>(ring_rows_) * target_width_ * components_);
-  sum_.resize(static_cast<size_t>(target_width_) * components_);
+  ring_.resize(static_cast<size_t>(ring_rows_) * source_width_ * components_);
+  down_sum_.resize(static_cast<size_t>(source_width_) * components_);
+  across_sum_.resize(static_cast<size_t>(target_width_) * components_);
 }
 
-void LanczosResampler::FilterAcross(const uint8_t* row, float* out) const {
+void LanczosResampler::FilterAcross(const float* row, float* out) const {
   const auto& t = across_;
   switch (components_) {
     case 1:
@@ -85,8 +88,9 @@ void LanczosResampler::FilterAcross(const uint8_t* row, float* out) const {
 }
 
 void LanczosResampler::AddRow(const uint8_t* row) {
-  const size_t width = static_cast<size_t>(target_width_) * components_;
-  FilterAcross(row, ring_.data() + static_cast<size_t>(added_ % ring_rows_) * width);
+  const size_t width = static_cast<size_t>(source_width_) * components_;
+  std::copy(row, row + width,
+            ring_.begin() + static_cast<ptrdiff_t>((added_ % ring_rows_) * width));
   ++added_;
 }
 
@@ -95,17 +99,19 @@ bool LanczosResampler::RowReady() const {
 }
 
 void LanczosResampler::TakeRow(uint8_t* out) {
-  const size_t width = static_cast<size_t>(target_width_) * components_;
+  const size_t width = static_cast<size_t>(source_width_) * components_;
   const float* w = down_.weights.data() + down_.offset[taken_];
-  std::fill(sum_.begin(), sum_.end(), 0.0f);
+  float* __restrict sum = down_sum_.data();
+  std::fill(down_sum_.begin(), down_sum_.end(), 0.0f);
   for (int k = 0; k < down_.count[taken_]; ++k) {
-    const float* in =
+    const uint8_t* __restrict in =
         ring_.data() + static_cast<size_t>((down_.first[taken_] + k) % ring_rows_) * width;
     const float wk = w[k];
-    for (size_t x = 0; x < width; ++x) sum_[x] += wk * in[x];
+    for (size_t x = 0; x < width; ++x) sum[x] += wk * static_cast<float>(in[x]);
   }
-  for (size_t x = 0; x < width; ++x) {
-    out[x] = static_cast<uint8_t>(std::clamp(sum_[x] + 0.5f, 0.0f, 255.0f));
+  FilterAcross(down_sum_.data(), across_sum_.data());
+  for (size_t x = 0; x < across_sum_.size(); ++x) {
+    out[x] = static_cast<uint8_t>(std::clamp(across_sum_[x] + 0.5f, 0.0f, 255.0f));
   }
   ++taken_;
 }

@@ -1,6 +1,8 @@
-// Reduces a picture that arrives row by row with a separable Lanczos-3 filter: each incoming row
-// is filtered across to the target width at once, and only the few reduced rows the vertical
-// filter still needs are kept. Memory is a handful of target-width rows whatever the source size.
+// Reduces a picture that arrives row by row with a separable Lanczos-3 filter: only the few source
+// rows the next target row draws on are kept; they are filtered down into one row, which is then
+// filtered across. Filtering down first does the long per-pixel work on whole rows at once, and
+// across only once per target row. Memory is a handful of source rows whatever the picture's
+// height.
 #pragma once
 
 #include <cstdint>
@@ -34,13 +36,14 @@ class LanczosResampler {
     int max_count = 0;
   };
   static Taps MakeTaps(int source_size, int target_size);
-  void FilterAcross(const uint8_t* row, float* out) const;
+  void FilterAcross(const float* row, float* out) const;
 
-  int target_width_, target_height_, components_;
+  int source_width_, target_width_, target_height_, components_;
   Taps across_, down_;
-  // Reduced rows by source row number modulo ring size.
-  std::vector<float> ring_;
-  std::vector<float> sum_;  // the target row being built
+  // Source rows by row number modulo the ring size.
+  std::vector<uint8_t> ring_;
+  std::vector<float> down_sum_;    // the source rows filtered down, source width
+  std::vector<float> across_sum_;  // ... and across, target width
   int ring_rows_;
   int added_ = 0;
   int taken_ = 0;

@@ -52,12 +52,16 @@ bool Confirm(ProcessState& state, const std::string& path, const std::string& ca
 // not offered again. False when no copy could be made (the document is tried again later).
 bool TakeDocument(ProcessState& state, const std::string& source) {
   const std::string destination = CapturedDocFileName(state);
-  std::string error;
-  if (!platform::CopyFileVerified(source, destination, &error)) return false;
   const std::optional<platform::FileStamp> copied = platform::StampOf(source);
+  std::string error;
+  if (!copied || !platform::CopyFileVerified(source, destination, &error)) return false;
+  if (platform::StampOf(source) != copied) {  // touched again meanwhile: not finished after all
+    std::remove(destination.c_str());
+    return false;
+  }
   if (Confirm(state, destination, text::kDocumentCaption, true, source)) {
     // Rewritten while the user was asked: that is a new document, which stays.
-    if (copied && platform::StampOf(source) == copied) std::remove(source.c_str());
+    if (platform::StampOf(source) == copied) std::remove(source.c_str());
   } else {
     std::remove(destination.c_str());
     PassDocument(state, source);

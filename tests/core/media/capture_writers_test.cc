@@ -61,15 +61,10 @@ class PieceWriter {
   int fd_ = -1;
 };
 
-class CaptureWritersTest : public testing::MediaTest {
+class CaptureWritersTest : public testing::CaptureTest {
  protected:
   CaptureWritersTest() {
-    auto& s = state.settings.record();
-    s.pdf_driver = 0;
-    s.monitor_pdf_path = 1;
-    s.pdf_source_path[1] = dir.Sub("watch1");
-    s.pdf_source_path[2] = dir.Sub("watch2");
-    std::filesystem::create_directories(dir.Sub("watch1"));
+    state.settings.record().monitor_pdf_path = 1;
     EXPECT_TRUE(StartPrintCapture(state));
   }
   // One pulse after `seconds` more have passed.

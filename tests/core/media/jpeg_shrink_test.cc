@@ -1,6 +1,7 @@
 #include "core/media/jpeg_shrink.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -276,6 +277,12 @@ TEST(ShrinkJpegTest, ReportsMissingSourceAndUnwritableDestination) {
   std::string error;
   EXPECT_FALSE(ShrinkJpeg(dir.Sub("gone.jpg"), 640, dir.Sub("out.jpg"), &error));
   EXPECT_NE(error.find("Cannot open photo " + dir.Sub("gone.jpg")), std::string::npos) << error;
+  // A FIFO is refused, never waited on.
+  ASSERT_EQ(::mkfifo(dir.Sub("pipe.jpg").c_str(), 0644), 0);
+  EXPECT_FALSE(ShrinkJpeg(dir.Sub("pipe.jpg"), 640, dir.Sub("out.jpg"), &error));
+  EXPECT_NE(error.find("not a plain file"), std::string::npos) << error;
+  JpegSize size;
+  EXPECT_FALSE(ReadJpegSize(dir.Sub("pipe.jpg"), &size, &error));
 
   const std::string src = dir.Sub("a.jpg");
   MakeJpeg(src, JpegPlan{});

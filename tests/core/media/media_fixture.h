@@ -36,4 +36,11 @@ class MediaTest : public ::testing::Test {
   ProcessState state{&env, &ui, dir.Sub("windows/ZamtLocal.ini")};
 };
 
+// Print capture with the default printer driver, monitoring off, and the monitored folders
+// watch1 (present) and watch2 (absent) in the test folder.
+class CaptureTest : public MediaTest {
+ protected:
+  CaptureTest();
+};
+
 }  // namespace brisken::testing

@@ -26,16 +26,8 @@ using testing::SetMtime;
 
 using testing::Pdf;
 
-class PrintCaptureTest : public testing::MediaTest {
+class PrintCaptureTest : public testing::CaptureTest {
  protected:
-  PrintCaptureTest() {
-    auto& s = state.settings.record();
-    s.pdf_driver = 0;
-    s.monitor_pdf_path = 0;
-    s.pdf_source_path[1] = dir.Sub("watch1");
-    s.pdf_source_path[2] = dir.Sub("watch2");
-    std::filesystem::create_directories(dir.Sub("watch1"));
-  }
   void Monitor(int driver) {
     state.settings.record().monitor_pdf_path = 1;
     state.settings.record().pdf_driver = static_cast<int16_t>(driver);
