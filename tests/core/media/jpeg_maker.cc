@@ -34,6 +34,8 @@ std::string MakeJpeg(const std::string& path, const JpegPlan& plan) {
           pixels[i] = static_cast<unsigned char>(random() & 0xff);
         } else if (plan.top_band) {
           pixels[i] = y < plan.height / 4 ? 255 : 0;
+        } else if (plan.stripe_period > 0) {
+          pixels[i] = 2 * (x % plan.stripe_period) < plan.stripe_period ? 230 : 25;
         } else if (plan.flat) {
           pixels[i] = plan.colour[c];
         } else {

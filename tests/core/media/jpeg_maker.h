@@ -16,6 +16,8 @@ struct JpegPlan {
   // A bright band over the top quarter and black below, instead of the gradient: shows which way
   // up a picture came out.
   bool top_band = false;
+  // Upright light and dark stripes this many pixels a period, instead of the gradient.
+  int stripe_period = 0;
   // One colour everywhere, instead of the gradient.
   bool flat = false;
   unsigned char colour[3] = {0, 0, 0};

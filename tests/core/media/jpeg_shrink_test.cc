@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -117,6 +118,33 @@ TEST(ShrinkJpegTest, RefusesDamagedSourcesAndKeepsTheEarlierDestination) {
     EXPECT_NE(error.find(src), std::string::npos) << error;
     EXPECT_EQ(ReadFileBytes(dst), "earlier photo");
     EXPECT_FALSE(testing::ReadFileBytes(dst + ".part").size());
+  }
+}
+
+TEST(ShrinkJpegTest, StripesTooFineForTheTargetBecomeEvenGreyNotFalseStripes) {
+  TempDir dir;
+  for (int period : {2, 3, 4}) {
+    SCOPED_TRACE("period " + std::to_string(period));
+    JpegPlan plan;
+    plan.width = 2000;
+    plan.height = 1500;
+    plan.components = 1;
+    plan.quality = 95;
+    plan.stripe_period = period;
+    MakeJpeg(dir.Sub("stripes.jpg"), plan);
+    std::string error;
+    ASSERT_TRUE(ShrinkJpeg(dir.Sub("stripes.jpg"), 640, dir.Sub("out.jpg"), &error)) << error;
+    const auto out = DecodeJpeg(dir.Sub("out.jpg"));
+    ASSERT_TRUE(out.ok);
+    // Away from the edges, every column is the stripes' average.
+    const double mean = out.MeanOf(0, 8, 8, out.width - 8, out.height - 8);
+    double worst = 0;
+    for (int x = 8; x < out.width - 8; ++x) {
+      worst = std::max(worst, std::abs(out.MeanOf(0, x, 8, x + 1, out.height - 8) - mean));
+    }
+    EXPECT_LT(worst, 6.0);
+    const double light = 230.0 * ((period + 1) / 2) / period, dark = 25.0 * (period / 2) / period;
+    EXPECT_NEAR(mean, light + dark, 3.0);
   }
 }
 
