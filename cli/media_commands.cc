@@ -54,7 +54,7 @@ int RunPhotoShrink(CommandContext& ctx) {
     *ctx.err << "brisken-cli: " << error << "\n";
     return 1;
   }
-  const bool copied = before.width <= width;
+  const bool copied = before.Upright().width <= width;
   if (ctx.json) {
     ordered_json j;
     j["source"] = NameText(src);

@@ -1,10 +1,13 @@
-// Reduces two generated photographic JPEGs (shading plus noise, quality 90, 4000 x 3000 and
-// 6000 x 4000) to 640 pixels wide with brisken-cli and, on the same files in the same run, with
-// ImageMagick's convert and libvips's vipsthumbnail. Each tool runs as its own process; wall time
-// is the median of the runs, memory the largest peak resident size. A peer that is not installed is
-// reported missing.
+// Reduces JPEGs to 640 pixels wide with brisken-cli and, on the same files in the same run, with
+// ImageMagick's convert and libvips's vipsthumbnail: the photographs named on the command line, a
+// generated test chart (stripes of falling period, flat grey and a zone plate, 4000 x 3000) and a
+// generated 6000 x 4000 picture of shading plus sensor-like noise. Each tool runs as its own
+// process; wall time is the median of the runs, memory the largest peak resident size. Quality is
+// the brightness SSIM of each tool's output against a Lanczos-3 reduction of the full-size source
+// made here. A peer that is not installed is reported missing.
 //
-// usage: shrink_bench BRISKEN_CLI [RUNS]
+// usage: shrink_bench BRISKEN_CLI [RUNS [PHOTO.jpg...]]
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -20,6 +24,8 @@
 
 #include <turbojpeg.h>
 
+#include "bench/shrink/picture_quality.h"
+
 namespace {
 
 struct Sample {
@@ -27,6 +33,47 @@ struct Sample {
   double seconds = 0;
   double peak_mib = 0;
 };
+
+bool WriteJpeg(const std::string& path, const std::vector<unsigned char>& pixels, int w, int h,
+               int subsampling) {
+  tjhandle handle = tjInitCompress();
+  unsigned char* jpeg = nullptr;
+  unsigned long size = 0;
+  int rc = tjCompress2(handle, pixels.data(), w, 0, h, TJPF_RGB, &jpeg, &size, subsampling, 95, 0);
+  bool ok = rc == 0;
+  if (ok) {
+    FILE* out = std::fopen(path.c_str(), "wb");
+    ok = out != nullptr && std::fwrite(jpeg, 1, size, out) == size;
+    if (out) std::fclose(out);
+  }
+  tjFree(jpeg);
+  tjDestroy(handle);
+  return ok;
+}
+
+// The classic trap for reducers: stripes from 2 to 13 pixels a period, a flat grey band where no
+// stripes must appear, and a zone plate whose rings reach the finest period at its edge.
+bool WriteChartJpeg(const std::string& path, int w, int h) {
+  std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 3);
+  const double periods[] = {2, 3, 4, 5, 7, 9, 13, 0};
+  const double cx = w / 2.0, cy = h / 3.0, edge = std::min(cx, cy);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      double v;
+      if (y >= 2 * h / 3) {
+        const double period = periods[std::min(7, x * 8 / w)];
+        v = period == 0 ? 128 : (std::fmod(x, period) < period / 2 ? 230 : 25);
+      } else {
+        const double r2 = (x - cx) * (x - cx) + (y - cy) * (y - cy);
+        v = 128 + 110 * std::cos(3.14159265358979 * r2 / (2 * edge));
+      }
+      const auto c = static_cast<unsigned char>(v);
+      unsigned char* px = &pixels[(static_cast<size_t>(y) * w + x) * 3];
+      px[0] = px[1] = px[2] = c;
+    }
+  }
+  return WriteJpeg(path, pixels, w, h, TJSAMP_444);
+}
 
 // A stand-in for a camera photo: smooth colour shading with sensor-like noise on every channel.
 bool WriteNoiseJpeg(const std::string& path, int w, int h) {
@@ -44,19 +91,7 @@ bool WriteNoiseJpeg(const std::string& path, int w, int h) {
       }
     }
   }
-  tjhandle handle = tjInitCompress();
-  unsigned char* jpeg = nullptr;
-  unsigned long size = 0;
-  int rc = tjCompress2(handle, pixels.data(), w, 0, h, TJPF_RGB, &jpeg, &size, TJSAMP_420, 90, 0);
-  bool ok = rc == 0;
-  if (ok) {
-    FILE* out = std::fopen(path.c_str(), "wb");
-    ok = out != nullptr && std::fwrite(jpeg, 1, size, out) == size;
-    if (out) std::fclose(out);
-  }
-  tjFree(jpeg);
-  tjDestroy(handle);
-  return ok;
+  return WriteJpeg(path, pixels, w, h, TJSAMP_420);
 }
 
 Sample RunOnce(const std::vector<std::string>& argv) {
@@ -162,6 +197,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s BRISKEN_CLI [RUNS]\n", argv[0]);
     return 2;
   }
+  // A forked tool counts this process's resident memory as its own until it execs: keep big
+  // buffers out of the heap so that freeing them gives the memory back at once.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   const std::string cli = argv[1];
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   char folder_template[] = "/tmp/shrink-bench-XXXXXX";
@@ -170,55 +208,83 @@ int main(int argc, char** argv) {
   const std::string convert = "/usr/bin/convert";
   const std::string vips = "/usr/bin/vipsthumbnail";
 
-  struct Size {
-    int w, h;
-  } sizes[] = {{4000, 3000}, {6000, 4000}};
-  std::printf("%-12s %-15s %9s %10s %12s\n", "picture", "tool", "seconds", "peak MiB",
-              "vs brisken");
+  struct Source {
+    std::string name;
+    std::string path;
+  };
+  std::vector<Source> sources;
+  for (int i = 3; i < argc; ++i) {
+    std::string name = argv[i];
+    name = name.substr(name.find_last_of('/') + 1);
+    sources.push_back({name, argv[i]});
+  }
+  sources.push_back({"chart", folder + "/chart.jpg"});
+  sources.push_back({"noise6000", folder + "/noise.jpg"});
+  if (!WriteChartJpeg(sources[sources.size() - 2].path, 4000, 3000) ||
+      !WriteNoiseJpeg(sources.back().path, 6000, 4000)) {
+    std::fprintf(stderr, "cannot write the generated pictures in %s\n", folder.c_str());
+    return 1;
+  }
+  std::printf("%-24s %-14s %8s %9s %11s %7s\n", "picture", "tool", "seconds", "peak MiB",
+              "vs brisken", "SSIM");
   int failures = 0;
-  for (const Size& size : sizes) {
-    const std::string name = std::to_string(size.w) + "x" + std::to_string(size.h);
-    const std::string src = folder + "/" + name + ".jpg";
-    if (!WriteNoiseJpeg(src, size.w, size.h)) {
-      std::fprintf(stderr, "cannot write %s\n", src.c_str());
-      return 1;
-    }
+  for (const Source& source : sources) {
+    const std::string& src = source.path;
+    const char* name = source.name.c_str();
     struct Tool {
       const char* label;
+      std::string output;
       std::vector<std::string> argv;
       bool present;
     } tools[] = {
-        {"brisken", {cli, "photo", "shrink", src, folder + "/brisken.jpg"}, Executable(cli)},
-        {"vipsthumbnail", {vips, src, "-s", "640x", "-o", folder + "/vips.jpg"}, Executable(vips)},
-        {"convert",
-         {convert, src, "-resize", "640x", folder + "/convert.jpg"},
-         Executable(convert)},
+        {"brisken", folder + "/brisken.jpg", {}, Executable(cli)},
+        {"vipsthumbnail", folder + "/vips.jpg", {}, Executable(vips)},
+        {"convert", folder + "/convert.jpg", {}, Executable(convert)},
     };
-    double ours = 0;
-    for (const Tool& tool : tools) {
+    tools[0].argv = {cli, "photo", "shrink", src, tools[0].output};
+    tools[1].argv = {vips, src, "-s", "640x", "-o", tools[1].output};
+    tools[2].argv = {convert, src, "-resize", "640x", tools[2].output};
+    // Every tool runs before the full-size reference is decoded here: a tool started from a big
+    // process would count that process's memory as its own.
+    Sample samples[3];
+    for (int t = 0; t < 3; ++t) {
+      if (tools[t].present) samples[t] = Measure(tools[t].argv, runs);
+    }
+    bench::Picture full;
+    if (!bench::LoadLuma(src, &full)) {
+      std::printf("%-24s cannot be decoded\n", name);
+      ++failures;
+      continue;
+    }
+    const double ours = samples[0].ok ? samples[0].seconds : 0;
+    for (int t = 0; t < 3; ++t) {
+      const Tool& tool = tools[t];
+      const Sample& s = samples[t];
       if (!tool.present) {
-        std::printf("%-12s %-15s %9s\n", name.c_str(), tool.label, "missing");
+        std::printf("%-24s %-14s %8s\n", name, tool.label, "missing");
         continue;
       }
-      const Sample s = Measure(tool.argv, runs);
-      if (!s.ok) {
-        std::printf("%-12s %-15s %9s\n", name.c_str(), tool.label, "failed");
+      bench::Picture reduced;
+      if (!s.ok || !bench::LoadLuma(tool.output, &reduced)) {
+        std::printf("%-24s %-14s %8s\n", name, tool.label, "failed");
         ++failures;
         continue;
       }
-      if (ours == 0) ours = s.seconds;
-      std::printf("%-12s %-15s %9.3f %10.1f %11.1fx\n", name.c_str(), tool.label, s.seconds,
-                  s.peak_mib, ours > 0 ? s.seconds / ours : 0.0);
+      const double ssim =
+          bench::Ssim(reduced, bench::LanczosReference(full, reduced.width, reduced.height));
+      std::printf("%-24s %-14s %8.3f %9.1f %10.1fx %7.4f\n", name, tool.label, s.seconds,
+                  s.peak_mib, ours > 0 ? s.seconds / ours : 0.0, ssim);
     }
     const Sample floor = TurboJpegFloor(src, runs);
     if (floor.ok) {
-      std::printf("%-12s %-15s %9.3f %10s %11.1fx\n", name.c_str(), "floor", floor.seconds, "-",
+      std::printf("%-24s %-14s %8.3f %9s %10.1fx\n", name, "floor", floor.seconds, "-",
                   ours > 0 ? floor.seconds / ours : 0.0);
     }
   }
   std::printf(
-      "(median of %d runs; 'vs brisken' = tool's time / brisken's time; 'floor' is\n"
-      " TurboJPEG at the same DCT scale, in-process from memory, memory not measured)\n",
+      "(median of %d runs; 'vs brisken' = tool's time / brisken's time; SSIM = brightness SSIM\n"
+      " against a Lanczos-3 reduction of the full-size source; 'floor' is TurboJPEG at a DCT\n"
+      " scale leaving at least 640 pixels with a box filter, in-process from memory)\n",
       runs);
   std::string cleanup = "rm -rf '" + folder + "'";
   if (std::system(cleanup.c_str()) != 0) std::fprintf(stderr, "cannot remove %s\n", folder.c_str());

@@ -3,164 +3,38 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <vector>
 
-#include <unistd.h>
-
-#include "platform/fs.h"
-
-// jpeglib.h needs FILE and size_t declared first.
-#include <jerror.h>
-#include <jpeglib.h>
+#include "core/media/jpeg_decoding.h"
+#include "core/media/lanczos_resampler.h"
+#include "core/media/srgb_converter.h"
+#include "platform/file_probe.h"
 
 namespace brisken::media {
 namespace {
 
-// libjpeg reports a fatal error by calling error_exit, which must not return: we jump back to the
-// function that started the work. Only C objects live between that point and libjpeg.
-struct ErrorManager {
-  jpeg_error_mgr pub;
-  std::jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
-};
-
-[[noreturn]] void ErrorExit(j_common_ptr cinfo) {
-  auto* manager = reinterpret_cast<ErrorManager*>(cinfo->err);
-  (*cinfo->err->format_message)(cinfo, manager->message);
-  std::longjmp(manager->jump, 1);
-}
-
-// A file cut short decodes as grey rows with only a warning; we refuse it instead of sending a
-// half-grey photo. Other warnings (stray bytes between markers, common in camera files) are kept
-// quiet.
-void EmitMessage(j_common_ptr cinfo, int level) {
-  if (level >= 0) return;
-  if (cinfo->err->msg_code == JWRN_JPEG_EOF) ErrorExit(cinfo);
-  cinfo->err->num_warnings++;
-}
-
-// Reads the file in large blocks: with whole MCUs in the buffer the Huffman decoder stays on its
-// fast path, and memory stays one block whatever the file size.
-constexpr size_t kReadBlock = 256 * 1024;
-
-struct BlockSource {
-  jpeg_source_mgr pub;
-  FILE* file;
-  JOCTET* buffer;
-};
-
-void InitSource(j_decompress_ptr) {}
-
-boolean FillInputBuffer(j_decompress_ptr cinfo) {
-  auto* src = reinterpret_cast<BlockSource*>(cinfo->src);
-  size_t n = std::fread(src->buffer, 1, kReadBlock, src->file);
-  if (n == 0) {
-    // Like the standard source: a fake end marker, and the decoder warns of the cut-off file.
-    WARNMS(cinfo, JWRN_JPEG_EOF);
-    src->buffer[0] = 0xFF;
-    src->buffer[1] = JPEG_EOI;
-    n = 2;
-  }
-  src->pub.next_input_byte = src->buffer;
-  src->pub.bytes_in_buffer = n;
-  return TRUE;
-}
-
-void SkipInputData(j_decompress_ptr cinfo, long count) {
-  auto* src = reinterpret_cast<BlockSource*>(cinfo->src);
-  while (count > static_cast<long>(src->pub.bytes_in_buffer)) {
-    count -= static_cast<long>(src->pub.bytes_in_buffer);
-    FillInputBuffer(cinfo);
-  }
-  src->pub.next_input_byte += count;
-  src->pub.bytes_in_buffer -= static_cast<size_t>(count);
-}
-
-void TermSource(j_decompress_ptr) {}
-
-void UseBlockSource(j_decompress_ptr cinfo, BlockSource* src, FILE* file, JOCTET* buffer) {
-  src->pub.init_source = InitSource;
-  src->pub.fill_input_buffer = FillInputBuffer;
-  src->pub.skip_input_data = SkipInputData;
-  src->pub.resync_to_restart = jpeg_resync_to_restart;
-  src->pub.term_source = TermSource;
-  src->pub.bytes_in_buffer = 0;
-  src->pub.next_input_byte = nullptr;
-  src->file = file;
-  src->buffer = buffer;
-  cinfo->src = &src->pub;
-}
-
-void InstallErrorManager(ErrorManager* manager) {
-  jpeg_std_error(&manager->pub);
-  manager->pub.error_exit = ErrorExit;
-  manager->pub.emit_message = EmitMessage;
-  manager->message[0] = '\0';
-}
-
-// Scratch rows for one reduction, sized before libjpeg runs so that a jump out of it leaves no
-// C++ object half-built.
-struct Rows {
+// Everything one reduction needs besides libjpeg's own structures. It is made before libjpeg runs,
+// so that a jump out of libjpeg leaves no C++ object half-built.
+struct Work {
   std::vector<JOCTET> block = std::vector<JOCTET>(kReadBlock);
-  std::vector<JSAMPLE> in;
-  std::vector<float> sum;      // weighted sum of the source rows of the output row being built
-  std::vector<float> reduced;  // that sum averaged across to the target width
-  std::vector<JSAMPLE> out;
-  std::vector<int> first;      // per output column: first source column
-  std::vector<int> count;      // ... number of source columns
-  std::vector<float> weights;  // ... their weights, flattened, summing to 1 per column
+  std::vector<JSAMPLE> in;       // one decoded row
+  std::vector<JSAMPLE> out;      // one reduced row, as stored
+  std::vector<JSAMPLE> upright;  // the whole reduced picture, when it must be turned
+  std::optional<LanczosResampler> resampler;
+  std::unique_ptr<SrgbConverter> to_srgb;
+  JOCTET* icc = nullptr;  // the source's ICC profile (malloc'd by libjpeg)
+  unsigned int icc_size = 0;
+  ~Work() { std::free(icc); }
 };
 
-void PrepareColumns(int source_width, int target_width, Rows* rows) {
-  const double step = static_cast<double>(source_width) / target_width;
-  rows->first.resize(target_width);
-  rows->count.resize(target_width);
-  rows->weights.clear();
-  for (int i = 0; i < target_width; ++i) {
-    const double lo = i * step;
-    const double hi = std::min<double>(source_width, (i + 1) * step);
-    const int x0 = static_cast<int>(lo);
-    const int x1 = std::min(source_width, static_cast<int>(std::ceil(hi)));
-    rows->first[i] = x0;
-    rows->count[i] = std::max(1, x1 - x0);
-    for (int x = x0; x < x0 + rows->count[i]; ++x) {
-      double w = std::min<double>(hi, x + 1) - std::max<double>(lo, x);
-      rows->weights.push_back(static_cast<float>(std::max(0.0, w) / step));
-    }
-  }
-}
-
-// sum[k] += w * in[k]: the hot loop of the vertical pass, written so that it vectorises.
-void Accumulate(const JSAMPLE* __restrict in, size_t n, float w, float* __restrict sum) {
-  for (size_t k = 0; k < n; ++k) sum[k] += w * static_cast<float>(in[k]);
-}
-
-template <int kComponents>
-void ReduceRowOf(const float* in, int target_width, const Rows& rows, float* out) {
-  const float* w = rows.weights.data();
-  for (int i = 0; i < target_width; ++i) {
-    const float* px = in + static_cast<size_t>(rows.first[i]) * kComponents;
-    float v[kComponents] = {};
-    for (int k = 0; k < rows.count[i]; ++k, px += kComponents) {
-      for (int c = 0; c < kComponents; ++c) v[c] += w[k] * px[c];
-    }
-    for (int c = 0; c < kComponents; ++c) out[i * kComponents + c] = v[c];
-    w += rows.count[i];
-  }
-}
-
-void ReduceRow(const float* in, int components, int target_width, const Rows& rows, float* out) {
-  switch (components) {
-    case 1:
-      return ReduceRowOf<1>(in, target_width, rows, out);
-    case 3:
-      return ReduceRowOf<3>(in, target_width, rows, out);
-    default:
-      return ReduceRowOf<4>(in, target_width, rows, out);
-  }
+[[noreturn]] void Refuse(JpegErrors* err, const std::string& why) {
+  std::snprintf(err->message, sizeof err->message, "%s", why.c_str());
+  std::longjmp(err->jump, 1);
 }
 
 J_COLOR_SPACE OutputSpace(J_COLOR_SPACE stored) {
@@ -175,16 +49,80 @@ J_COLOR_SPACE OutputSpace(J_COLOR_SPACE stored) {
   }
 }
 
+// Where pixel (x, y) of the reduced picture as stored (w x h) lands when the picture is shown the
+// way its EXIF orientation says.
+void UprightPosition(int orientation, int x, int y, int w, int h, int* ux, int* uy) {
+  switch (orientation) {
+    case 2:
+      *ux = w - 1 - x;
+      *uy = y;
+      return;
+    case 3:
+      *ux = w - 1 - x;
+      *uy = h - 1 - y;
+      return;
+    case 4:
+      *ux = x;
+      *uy = h - 1 - y;
+      return;
+    case 5:
+      *ux = y;
+      *uy = x;
+      return;
+    case 6:
+      *ux = h - 1 - y;
+      *uy = x;
+      return;
+    case 7:
+      *ux = h - 1 - y;
+      *uy = w - 1 - x;
+      return;
+    case 8:
+      *ux = y;
+      *uy = w - 1 - x;
+      return;
+    default:
+      *ux = x;
+      *uy = y;
+      return;
+  }
+}
+
+// The strongest DCT reduction (1/8, 1/4, 1/2: these have fast paths) that still leaves at least
+// twice the target in both directions, so that the resampling filter has real detail to work on.
+void ChooseScale(j_decompress_ptr dec, int target_width, int target_height) {
+  dec->scale_num = 1;
+  for (unsigned denom : {8u, 4u, 2u, 1u}) {
+    dec->scale_denom = denom;
+    jpeg_calc_output_dimensions(dec);
+    if (static_cast<int>(dec->output_width) >= 2 * target_width &&
+        static_cast<int>(dec->output_height) >= 2 * target_height) {
+      return;
+    }
+  }
+}
+
+void CheckMemory(j_decompress_ptr dec, int64_t extra, JpegErrors* err) {
+  const int64_t needed = DecodeMemoryNeeded(dec) + extra;
+  if (needed > kDecodeMemoryLimit) {
+    Refuse(err, "the picture claims " + std::to_string(dec->image_width) + " x " +
+                    std::to_string(dec->image_height) + " pixels and would need " +
+                    std::to_string(needed >> 20) + " MiB to decode (at most " +
+                    std::to_string(kDecodeMemoryLimit >> 20) + " MiB)");
+  }
+  dec->mem->max_memory_to_use = static_cast<long>(kDecodeMemoryLimit);
+}
+
 enum class Outcome { kFailed, kFitsAlready, kReduced };
 
-// Decodes in (at 1/8 scale when the picture only needs checking) and, when it is wider than
-// max_width, writes the reduced picture to out. *size gets the natural size.
-Outcome Run(FILE* in, FILE* out, int max_width, Rows* rows, ErrorManager* err, JpegSize* size) {
+// Decodes in (at 1/8 scale when the picture only needs checking) and, when it is shown wider than
+// max_width, writes the reduced, upright picture to out. *size gets the natural size.
+Outcome Run(FILE* in, FILE* out, int max_width, Work* work, JpegErrors* err, JpegSize* size) {
   jpeg_decompress_struct dec;
   jpeg_compress_struct enc;
   std::memset(&dec, 0, sizeof dec);
   std::memset(&enc, 0, sizeof enc);
-  InstallErrorManager(err);
+  InstallJpegErrors(err);
   dec.err = &err->pub;
   enc.err = &err->pub;
   if (setjmp(err->jump)) {
@@ -194,93 +132,98 @@ Outcome Run(FILE* in, FILE* out, int max_width, Rows* rows, ErrorManager* err, J
   }
   jpeg_create_decompress(&dec);
   BlockSource source;
-  UseBlockSource(&dec, &source, in, rows->block.data());
+  UseBlockSource(&dec, &source, in, work->block.data());
+  KeepMetadataMarkers(&dec);
   jpeg_read_header(&dec, TRUE);
   size->width = static_cast<int>(dec.image_width);
   size->height = static_cast<int>(dec.image_height);
+  size->orientation = OrientationOf(&dec);
   dec.out_color_space = OutputSpace(dec.jpeg_color_space);
+  const JpegSize shown = size->Upright();
 
-  const bool fits = size->width <= max_width;
-  dec.scale_num = 1;
-  dec.scale_denom = 8;
-  if (!fits) {
-    // The strongest power-of-two DCT reduction (these have fast paths) that keeps the picture at
-    // least max_width wide.
-    for (unsigned denom : {8u, 4u, 2u, 1u}) {
-      dec.scale_denom = denom;
-      jpeg_calc_output_dimensions(&dec);
-      if (static_cast<int>(dec.output_width) >= max_width) break;
-    }
-  }
-  // The picture is averaged down afterwards, which hides what smoother upsampling of the colour
-  // planes would add.
-  dec.do_fancy_upsampling = FALSE;
-  jpeg_start_decompress(&dec);
-  const int components = dec.output_components;
-  const int source_width = static_cast<int>(dec.output_width);
-  const int source_height = static_cast<int>(dec.output_height);
-  rows->in.resize(static_cast<size_t>(source_width) * components);
-  JSAMPROW in_row = rows->in.data();
-
-  if (fits) {
-    while (dec.output_scanline < dec.output_height) jpeg_read_scanlines(&dec, &in_row, 1);
+  if (shown.width <= max_width) {
+    // Only checked: every scan is decoded, at the smallest size.
+    dec.scale_num = 1;
+    dec.scale_denom = 8;
+    jpeg_calc_output_dimensions(&dec);
+    CheckMemory(&dec, 0, err);
+    jpeg_start_decompress(&dec);
+    work->in.resize(static_cast<size_t>(dec.output_width) * dec.output_components);
+    JSAMPROW row = work->in.data();
+    while (dec.output_scanline < dec.output_height) jpeg_read_scanlines(&dec, &row, 1);
     jpeg_finish_decompress(&dec);
     jpeg_destroy_decompress(&dec);
     return Outcome::kFitsAlready;
   }
 
-  const int target_width = max_width;
-  const int target_height = ReducedHeight(size->width, size->height, max_width);
-  PrepareColumns(source_width, target_width, rows);
-  rows->reduced.assign(static_cast<size_t>(target_width) * components, 0.0f);
-  rows->sum.assign(rows->in.size(), 0.0f);
-  rows->out.assign(rows->reduced.size(), 0);
-  JSAMPROW out_row = rows->out.data();
+  const int orientation = size->orientation;
+  const int target_height = ReducedHeight(shown.width, shown.height, max_width);
+  // The reduced picture as stored, before it is turned upright.
+  const int stored_width = SwapsSides(orientation) ? target_height : max_width;
+  const int stored_height = SwapsSides(orientation) ? max_width : target_height;
+  ChooseScale(&dec, stored_width, stored_height);
+  const int components = dec.out_color_components;
+  const int64_t upright_bytes =
+      orientation == 1 ? 0 : int64_t{stored_width} * stored_height * components;
+  CheckMemory(&dec, upright_bytes + int64_t{dec.output_width} * components, err);
+
+  if (jpeg_read_icc_profile(&dec, &work->icc, &work->icc_size) && components == 3) {
+    work->to_srgb = SrgbConverter::FromRgbProfile(work->icc, work->icc_size);
+  }
+  // The colour planes are reduced by at least half again afterwards, which hides what smoother
+  // upsampling would add; brightness is not upsampled at all.
+  dec.do_fancy_upsampling = FALSE;
+  jpeg_start_decompress(&dec);
+  const int source_width = static_cast<int>(dec.output_width);
+  const int source_height = static_cast<int>(dec.output_height);
+  work->in.resize(static_cast<size_t>(source_width) * components);
+  work->out.resize(static_cast<size_t>(stored_width) * components);
+  work->upright.resize(static_cast<size_t>(upright_bytes));
+  work->resampler.emplace(source_width, source_height, stored_width, stored_height, components);
+  JSAMPROW in_row = work->in.data();
+  JSAMPROW out_row = work->out.data();
 
   jpeg_create_compress(&enc);
   jpeg_stdio_dest(&enc, out);
-  enc.image_width = static_cast<JDIMENSION>(target_width);
+  enc.image_width = static_cast<JDIMENSION>(max_width);
   enc.image_height = static_cast<JDIMENSION>(target_height);
   enc.input_components = components;
   enc.in_color_space = dec.out_color_space;
   jpeg_set_defaults(&enc);
   jpeg_start_compress(&enc, TRUE);
-
-  // Each output row averages the source rows (and parts of rows) it covers: down first, summing
-  // whole source rows, then across once per output row.
-  const double step = static_cast<double>(source_height) / target_height;
-  int row = 0;
-  double weight = 0;
-  auto emit = [&]() {
-    if (weight <= 0) {  // rounding left a last row without source: repeat the last one
-      Accumulate(in_row, rows->in.size(), 1.0f, rows->sum.data());
-      weight = 1;
-    }
-    ReduceRow(rows->sum.data(), components, target_width, *rows, rows->reduced.data());
-    const float scale = static_cast<float>(1.0 / weight);
-    for (size_t k = 0; k < rows->out.size(); ++k) {
-      const float v = rows->reduced[k] * scale + 0.5f;
-      rows->out[k] = static_cast<JSAMPLE>(std::clamp(v, 0.0f, 255.0f));
-    }
-    jpeg_write_scanlines(&enc, &out_row, 1);
-    std::fill(rows->sum.begin(), rows->sum.end(), 0.0f);
-    weight = 0;
-    ++row;
-  };
-  for (int y = 0; y < source_height; ++y) {
-    jpeg_read_scanlines(&dec, &in_row, 1);
-    while (row < target_height) {
-      const double lo = std::max<double>(y, row * step);
-      const double hi = std::min<double>(y + 1, (row + 1) * step);
-      if (hi > lo) {
-        Accumulate(in_row, rows->in.size(), static_cast<float>(hi - lo), rows->sum.data());
-        weight += hi - lo;
-      }
-      if ((row + 1) * step > y + 1 + 1e-9) break;
-      emit();
-    }
+  // Converted to sRGB the profile has done its work; a profile we cannot convert with travels
+  // along, so that viewers that know it still show the right colours.
+  if (work->icc != nullptr && !work->to_srgb) {
+    jpeg_write_icc_profile(&enc, work->icc, work->icc_size);
   }
-  while (row < target_height) emit();
+
+  LanczosResampler& resampler = *work->resampler;
+  auto emit_ready_rows = [&] {
+    while (resampler.RowReady()) {
+      const int y = resampler.rows_taken();
+      resampler.TakeRow(out_row);
+      if (work->to_srgb) work->to_srgb->ConvertRow(out_row, stored_width);
+      if (orientation == 1) {
+        jpeg_write_scanlines(&enc, &out_row, 1);
+        continue;
+      }
+      for (int x = 0; x < stored_width; ++x) {
+        int ux, uy;
+        UprightPosition(orientation, x, y, stored_width, stored_height, &ux, &uy);
+        std::memcpy(&work->upright[(static_cast<size_t>(uy) * max_width + ux) * components],
+                    &out_row[static_cast<size_t>(x) * components], components);
+      }
+    }
+  };
+  while (dec.output_scanline < dec.output_height) {
+    jpeg_read_scanlines(&dec, &in_row, 1);
+    resampler.AddRow(in_row);
+    emit_ready_rows();
+  }
+  for (int y = 0; orientation != 1 && y < target_height; ++y) {
+    JSAMPROW row = &work->upright[static_cast<size_t>(y) * max_width * components];
+    jpeg_write_scanlines(&enc, &row, 1);
+  }
   jpeg_finish_compress(&enc);
   jpeg_finish_decompress(&dec);
   jpeg_destroy_compress(&enc);
@@ -320,15 +263,16 @@ int ReducedHeight(int w, int h, int max_width) {
 }
 
 bool ReadJpegSize(const std::string& path, JpegSize* size, std::string* error) {
-  FILE* in = OpenPhoto(path);
+  std::string reason;
+  FILE* in = platform::OpenRegularStream(path, &reason);
   if (in == nullptr) {
-    *error = SystemError("Cannot open photo", path);
+    *error = "Cannot open photo " + path + ": " + reason;
     return false;
   }
-  ErrorManager err;
+  JpegErrors err;
   jpeg_decompress_struct dec;
   std::memset(&dec, 0, sizeof dec);
-  InstallErrorManager(&err);
+  InstallJpegErrors(&err);
   dec.err = &err.pub;
   if (setjmp(err.jump)) {
     jpeg_destroy_decompress(&dec);
@@ -338,9 +282,11 @@ bool ReadJpegSize(const std::string& path, JpegSize* size, std::string* error) {
   }
   jpeg_create_decompress(&dec);
   jpeg_stdio_src(&dec, in);
+  KeepMetadataMarkers(&dec);
   jpeg_read_header(&dec, TRUE);
   size->width = static_cast<int>(dec.image_width);
   size->height = static_cast<int>(dec.image_height);
+  size->orientation = OrientationOf(&dec);
   jpeg_destroy_decompress(&dec);
   std::fclose(in);
   return true;
@@ -351,9 +297,10 @@ bool ShrinkJpeg(const std::string& src, int max_width, const std::string& dst, s
     *error = "Cannot reduce photo " + src + ": the width limit must be at least 1";
     return false;
   }
-  FILE* in = OpenPhoto(src);
+  std::string reason;
+  FILE* in = platform::OpenRegularStream(src, &reason);
   if (in == nullptr) {
-    *error = SystemError("Cannot open photo", src);
+    *error = "Cannot open photo " + src + ": " + reason;
     return false;
   }
   const std::string part = dst + ".part";
@@ -364,10 +311,10 @@ bool ShrinkJpeg(const std::string& src, int max_width, const std::string& dst, s
     return false;
   }
 
-  Rows rows;
-  ErrorManager err;
+  Work work;
+  JpegErrors err;
   JpegSize size;
-  Outcome outcome = Run(in, out, max_width, &rows, &err, &size);
+  Outcome outcome = Run(in, out, max_width, &work, &err, &size);
   bool ok = outcome != Outcome::kFailed;
   if (!ok) *error = "Cannot read photo " + src + ": " + err.message;
   if (ok && outcome == Outcome::kFitsAlready) {

@@ -22,6 +22,12 @@ inline constexpr char kDocumentCaption[] = "Document";
 inline constexpr char kPdfTooLargeHead[] =
     "The printed document you selected to attach\r\nis larger than ";
 inline constexpr char kPdfTooLargeTail[] = "K.  This file is too\r\nlarge to be transmitted.";
+// A captured document that is declined or too large stays where it was found; the question and
+// the size notice add where that is.
+inline constexpr char kDeclinedStaysAt[] = "\r\n\r\nIf not, it stays at ";
+inline constexpr char kDocumentLeftAt[] = "\r\n\r\nIt was left at ";
+inline constexpr char kIncompletePdf[] = " does not end like a whole PDF document.";
+inline constexpr char kLeftInPlace[] = "\r\nIt was not attached and was left where it is.";
 
 // File attachments.
 inline constexpr char kOpenFileTitle[] = "Select File(s) to Attach";

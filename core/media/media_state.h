@@ -6,15 +6,21 @@
 #include <map>
 #include <string>
 
+#include "platform/file_probe.h"
+
 namespace brisken::media {
 
 // How the photo picker lists: the whole photo folder, or the folder of one vehicle found by VIN.
 enum class PickMode { kAll, kByVin };
 
-// What a poll saw of a file it left for later, to tell a finished file from one still growing.
-struct SeenFile {
-  int64_t size = 0;
-  std::time_t mtime = 0;
+// What the polls know of one version of a document found in a watched folder.
+struct WatchedDocument {
+  platform::FileStamp stamp;
+  // When this version was first seen, or a writer last seen holding it open.
+  std::time_t quiet_since = 0;
+  // Declined, too large or unreadable: left where it is and not offered again while it stays as
+  // it is.
+  bool passed = false;
 };
 
 struct MediaState {
@@ -29,8 +35,8 @@ struct MediaState {
   // Set while a poll runs. The helper timer keeps ticking while a poll waits for the user; a tick
   // that arrives then leaves the folders to the poll already under way.
   bool polling = false;
-  // Files a poll found still being written, by full path.
-  std::map<std::string, SeenFile> unsettled;
+  // Documents a poll has looked at and left in their folder, by full path.
+  std::map<std::string, WatchedDocument> watched;
 };
 
 }  // namespace brisken::media

@@ -1,15 +1,16 @@
 #include "core/media/print_capture.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <vector>
 
 #include "core/config/file_helpers.h"
-#include "core/media/file_copy.h"
+#include "core/media/document_readiness.h"
 #include "core/media/media_messages.h"
 #include "core/media/win2pdf_registry.h"
+#include "platform/file_copy.h"
+#include "platform/file_probe.h"
 #include "platform/fs.h"
 
 namespace brisken::media {
@@ -21,34 +22,50 @@ using platform::MsgButtons;
 
 constexpr int kDriverWin2Pdf = config::kPdfDriverWin2Pdf;
 constexpr int kDriverNone = config::kPdfDriverNone;
-// A file modified this recently may still be growing; it is taken once a later poll sees it
-// unchanged.
-constexpr std::time_t kSettleSeconds = 2;
 
-bool IsSettled(ProcessState& state, const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return false;
-  if (IsLockedByWriter(path)) return false;
-  const SeenFile now{static_cast<int64_t>(st.st_size), st.st_mtime};
-  auto& unsettled = state.media.unsettled;
-  auto seen = unsettled.find(path);
-  const bool unchanged =
-      seen != unsettled.end() && seen->second.size == now.size && seen->second.mtime == now.mtime;
-  if (unchanged || now.mtime <= state.env->Now() - kSettleSeconds) {
-    unsettled.erase(path);
-    return true;
+// The size check and, when ask is set, the question. source, when given, is where a captured
+// document stays should it be declined or too large, and the messages say so.
+bool Confirm(ProcessState& state, const std::string& path, const std::string& caption, bool ask,
+             const std::string& source) {
+  const int64_t limit = static_cast<int64_t>(state.max_k_per_pdf) * 1024;
+  const std::optional<int64_t> size = platform::FileSizeOf(path);
+  if (!size) return false;
+  if (*size > limit) {
+    std::string text =
+        text::kPdfTooLargeHead + std::to_string(state.max_k_per_pdf) + text::kPdfTooLargeTail;
+    if (!source.empty()) text += text::kDocumentLeftAt + source;
+    ShowNotice(state, text, MsgButtons::kOk);
+    return false;
   }
-  unsettled[path] = now;
-  return false;
+  if (ask) {
+    std::string text = text::kAttachPrintedDoc;
+    if (!source.empty()) text += text::kDeclinedStaysAt + source;
+    if (ShowNotice(state, text, MsgButtons::kOkCancel) != MsgAnswer::kOk) return false;
+  }
+  if (!state.lists.AddListEntry(ListKind::kPrintDocs, path, caption)) return false;
+  ++state.media.print_doc_counter;
+  return true;
 }
 
-// Moves a found document to the numbered file: the copy must be complete before the original goes.
-bool TakeDocument(ProcessState& state, const std::string& source, std::string* destination) {
-  *destination = CapturedDocFileName(state);
-  std::remove(destination->c_str());
+// Copies a finished document to the numbered file and offers it. The original goes only once its
+// verified copy has joined PrintDocs; a declined or too large document stays where it was and is
+// not offered again. False when no copy could be made (the document is tried again later).
+bool TakeDocument(ProcessState& state, const std::string& source) {
+  const std::string destination = CapturedDocFileName(state);
+  const std::optional<platform::FileStamp> copied = platform::StampOf(source);
   std::string error;
-  if (!CopyFileVerified(source, *destination, &error)) return false;
-  std::remove(source.c_str());
+  if (!copied || !platform::CopyFileVerified(source, destination, &error)) return false;
+  if (platform::StampOf(source) != copied) {  // touched again meanwhile: not finished after all
+    std::remove(destination.c_str());
+    return false;
+  }
+  if (Confirm(state, destination, text::kDocumentCaption, true, source)) {
+    // Rewritten while the user was asked: that is a new document, which stays.
+    if (platform::StampOf(source) == copied) std::remove(source.c_str());
+  } else {
+    std::remove(destination.c_str());
+    PassDocument(state, source);
+  }
   return true;
 }
 
@@ -56,17 +73,20 @@ bool TakeDocument(ProcessState& state, const std::string& source, std::string* d
 void CollectFromSessionFolder(ProcessState& state, const std::string& pattern) {
   std::vector<platform::DirEntry> found =
       platform::ListDirectory(state.session_folder, pattern, false);
-  if (found.empty()) return;
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
     return platform::ToUpperAscii(a.name) < platform::ToUpperAscii(b.name);
   });
-  const std::string full = platform::JoinPath(state.session_folder, found.front().name);
-  if (!config::FileExists(full) || !IsSettled(state, full)) return;
-  std::string destination;
-  if (!TakeDocument(state, full, &destination)) return;
-  if (config::FileExists(destination)) {
-    ConfirmPrintDoc(state, destination, text::kDocumentCaption, true);
+  for (const platform::DirEntry& entry : found) {
+    const std::string full = platform::JoinPath(state.session_folder, entry.name);
+    if (!config::FileExists(full) || JudgeDocument(state, full) != Readiness::kReady) continue;
+    if (TakeDocument(state, full)) return;
   }
+}
+
+// Drops what the polls remember of documents no longer there.
+void ForgetVanished(ProcessState& state) {
+  std::erase_if(state.media.watched,
+                [](const auto& seen) { return !platform::StampOf(seen.first).has_value(); });
 }
 
 std::time_t FirstBaseline() {
@@ -80,6 +100,16 @@ std::time_t FirstBaseline() {
 }
 
 }  // namespace
+
+platform::MsgAnswer ShowNotice(ProcessState& state, const std::string& text,
+                               platform::MsgButtons buttons) {
+  platform::MessageBox box;
+  box.text = text;
+  box.title = text::kNoticeTitle;
+  box.buttons = buttons;
+  box.system_modal = true;
+  return state.ui->ShowMessage(box);
+}
 
 std::string CapturedDocFileName(const ProcessState& state) {
   return platform::JoinPath(state.session_folder,
@@ -126,12 +156,16 @@ void PollPrintCapture(ProcessState& state) {
   const config::SettingsRecord& settings = state.settings.record();
   if (state.media.folder_monitoring && settings.monitor_pdf_path == 1) {
     CheckPdfFolder(state, settings.pdf_source_path[1], &state.media.folder_baseline[1]);
-    CheckPdfFolder(state, settings.pdf_source_path[2], &state.media.folder_baseline[2]);
+    // The same folder named twice is one inbox.
+    if (!platform::SameFolder(settings.pdf_source_path[1], settings.pdf_source_path[2])) {
+      CheckPdfFolder(state, settings.pdf_source_path[2], &state.media.folder_baseline[2]);
+    }
   }
   if (state.capture_on && settings.pdf_driver != kDriverNone && !state.session_folder.empty()) {
     CollectFromSessionFolder(state,
                              settings.pdf_driver == kDriverWin2Pdf ? "File*.xdf" : "File*.pdf");
   }
+  ForgetVanished(state);
   state.media.polling = false;
 }
 
@@ -148,10 +182,11 @@ bool CheckPdfFolder(ProcessState& state, const std::string& folder, std::time_t*
   if (!config::FolderExists(folder)) return false;
   const std::time_t at_entry = *baseline;
   std::time_t latest = at_entry;
+  // Kept below every document left for a later pulse, so that the baseline does not pass it.
+  std::time_t below_waiting = std::numeric_limits<std::time_t>::max();
   bool found = false;
   std::vector<platform::DirEntry> files = platform::ListDirectory(folder, "*.pdf", false);
-  // Oldest first, so that the documents are numbered in the order they were saved and a file
-  // left for later never lies below the new baseline.
+  // Oldest first, so that the documents are numbered in the order they were saved.
   std::stable_sort(files.begin(), files.end(),
                    [](const auto& a, const auto& b) { return a.mtime < b.mtime; });
   for (const platform::DirEntry& entry : files) {
@@ -159,48 +194,22 @@ bool CheckPdfFolder(ProcessState& state, const std::string& folder, std::time_t*
     if (!config::FileExists(full)) continue;
     const std::optional<std::time_t> t = platform::ModifiedTimeOf(full);
     if (!t || *t <= at_entry) continue;
-    std::string destination;
-    if (!IsSettled(state, full) || !TakeDocument(state, full, &destination)) {
-      if (!config::FileExists(full)) continue;  // gone meanwhile: nothing to take
-      // Keep the baseline below this file so that a later pulse still takes it.
-      *baseline = std::min(latest, *t - 1);
-      return found;
+    const Readiness readiness = JudgeDocument(state, full);
+    if (readiness == Readiness::kWaiting ||
+        (readiness == Readiness::kReady && !TakeDocument(state, full))) {
+      below_waiting = std::min(below_waiting, *t - 1);
+      continue;
     }
-    if (config::FileExists(destination)) {
-      ConfirmPrintDoc(state, destination, text::kDocumentCaption, true);
-    }
+    found = found || readiness == Readiness::kReady;
     latest = std::max(latest, *t);
-    found = true;
   }
-  *baseline = latest;
+  *baseline = std::min(latest, below_waiting);
   return found;
 }
 
 bool ConfirmPrintDoc(ProcessState& state, const std::string& path, const std::string& caption,
                      bool ask) {
-  const int64_t limit = static_cast<int64_t>(state.max_k_per_pdf) * 1024;
-  const std::optional<int64_t> size = platform::FileSizeOf(path);
-  if (!size) return false;
-  if (*size > limit) {
-    platform::MessageBox box;
-    box.text =
-        text::kPdfTooLargeHead + std::to_string(state.max_k_per_pdf) + text::kPdfTooLargeTail;
-    box.title = text::kNoticeTitle;
-    box.system_modal = true;
-    state.ui->ShowMessage(box);
-    return false;
-  }
-  if (ask) {
-    platform::MessageBox box;
-    box.text = text::kAttachPrintedDoc;
-    box.title = text::kNoticeTitle;
-    box.buttons = MsgButtons::kOkCancel;
-    box.system_modal = true;
-    if (state.ui->ShowMessage(box) != MsgAnswer::kOk) return false;
-  }
-  if (!state.lists.AddListEntry(ListKind::kPrintDocs, path, caption)) return false;
-  ++state.media.print_doc_counter;
-  return true;
+  return Confirm(state, path, caption, ask, "");
 }
 
 }  // namespace brisken::media

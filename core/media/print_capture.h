@@ -17,9 +17,9 @@ bool StartPrintCapture(ProcessState& state);
 // Disarms both mechanisms and removes the printer's output setting again.
 void StopPrintCapture(ProcessState& state);
 // One pulse: looks at the monitored folders and the session folder and takes what has arrived. A
-// file still being written (locked by its writer, or changed since the last look and modified in
-// the last two seconds) is left for a later pulse. A poll that starts while another one waits for
-// the user returns at once.
+// document still being written (see document_readiness.h) is left for a later pulse; a declined
+// or too large one stays where it was. A poll that starts while another one waits for the user
+// returns at once.
 void PollPrintCapture(ProcessState& state);
 
 // Appends path to PrintDocs with caption when it fits the MaxKperPDF limit and, when ask is set,
@@ -30,10 +30,14 @@ bool ConfirmPrintDoc(ProcessState& state, const std::string& path, const std::st
 // The newest modification time of a PDF in folder, and never earlier than 1 January 2001 01:00
 // local time.
 std::time_t NewestPdfTime(const std::string& folder);
-// Takes every PDF of folder modified after *baseline, oldest first, and advances *baseline to the
-// newest taken. Stops at a file still being written; *baseline then stays before it. True when a
-// document was taken.
+// Offers every finished PDF of folder modified after *baseline, oldest first, and advances
+// *baseline past them, but never past a document left for a later pulse. True when a document was
+// offered.
 bool CheckPdfFolder(ProcessState& state, const std::string& folder, std::time_t* baseline);
+
+// The system-modal "Notice" box of print capture.
+platform::MsgAnswer ShowNotice(ProcessState& state, const std::string& text,
+                               platform::MsgButtons buttons = platform::MsgButtons::kOk);
 
 // <session folder>/<print document counter>.pdf
 std::string CapturedDocFileName(const ProcessState& state);

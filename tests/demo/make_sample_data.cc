@@ -72,12 +72,18 @@ int main(int argc, char** argv) {
       .memo(EmsTable::kAdmin1, "Front end collision at low speed.")
       .Write(now - 600);
 
-  brisken::testing::JpegPlan wide{1600, 1200, 3, 85, false, false};
+  brisken::testing::JpegPlan wide;
+  wide.width = 1600;
+  wide.height = 1200;
+  wide.quality = 85;
   std::filesystem::create_directories(root + "/photos/1FTRX18W1XKA12345");
   brisken::testing::MakeJpeg(root + "/photos/front.jpg", wide);
   brisken::testing::MakeJpeg(root + "/photos/REAR.JPG", wide);
   brisken::testing::MakeJpeg(root + "/photos/1FTRX18W1XKA12345/left_side.jpg", wide);
-  brisken::testing::JpegPlan small{480, 360, 3, 85, false, false};
+  brisken::testing::JpegPlan small;
+  small.width = 480;
+  small.height = 360;
+  small.quality = 85;
   brisken::testing::MakeJpeg(root + "/photos/1FTRX18W1XKA12345/vin_plate.jpg", small);
 
   std::filesystem::create_directories(root + "/printed");

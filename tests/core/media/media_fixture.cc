@@ -16,6 +16,21 @@ MediaTest::MediaTest() {
   env.now_ = std::time(nullptr) + 3600;
 }
 
+CaptureTest::CaptureTest() {
+  auto& s = state.settings.record();
+  s.pdf_driver = 0;
+  s.monitor_pdf_path = 0;
+  s.pdf_source_path[1] = dir.Sub("watch1");
+  s.pdf_source_path[2] = dir.Sub("watch2");
+  std::filesystem::create_directories(dir.Sub("watch1"));
+}
+
+std::string PdfEnd() {
+  return "xref\n0 1\n0000000000 65535 f \ntrailer\n<< /Size 1 >>\nstartxref\n9\n%%EOF\n";
+}
+
+std::string Pdf(const std::string& tag) { return "%PDF-1.4\n" + tag + "\n" + PdfEnd(); }
+
 void SetMtime(const std::string& path, std::time_t t) {
   utimbuf times{t, t};
   ASSERT_EQ(::utime(path.c_str(), &times), 0) << path;

@@ -19,6 +19,11 @@ void SetMtime(const std::string& path, std::time_t t);
 // A local time as the clock would give it.
 std::time_t LocalTime(int year, int month, int day, int hour, int minute, int second);
 
+// The end of a whole PDF: its cross-reference table, trailer and end-of-file marker.
+std::string PdfEnd();
+// A small stand-in for a printed document: header, tag, and a whole PDF's end.
+std::string Pdf(const std::string& tag);
+
 class MediaTest : public ::testing::Test {
  protected:
   MediaTest();
@@ -29,6 +34,13 @@ class MediaTest : public ::testing::Test {
   FakeEnv env{dir.path()};
   ScriptedUi ui;
   ProcessState state{&env, &ui, dir.Sub("windows/ZamtLocal.ini")};
+};
+
+// Print capture with the default printer driver, monitoring off, and the monitored folders
+// watch1 (present) and watch2 (absent) in the test folder.
+class CaptureTest : public MediaTest {
+ protected:
+  CaptureTest();
 };
 
 }  // namespace brisken::testing

@@ -50,9 +50,16 @@ TEST_F(PhotoPrepTest, SkipsADamagedPhotoWithoutUsingANumber) {
   const std::string good = Photo("good.jpg", 800, 600);
   const std::string bytes = ReadFileBytes(good);
   const std::string cut = dir.WriteFile("cut.jpg", bytes.substr(0, bytes.size() / 2));
+  // Cut short but ending in an end-of-image marker: small enough to go unreduced, still refused.
+  const std::string small = ReadFileBytes(Photo("small.jpg", 320, 240));
+  const std::string ended =
+      dir.WriteFile("ended.jpg", small.substr(0, small.size() / 2) + "\xFF\xD9");
   std::string error;
   EXPECT_FALSE(AttachPhoto(state, cut, &error));
   EXPECT_NE(error.find("cut.jpg"), std::string::npos) << error;
+  EXPECT_FALSE(AttachPhoto(state, ended, &error));
+  EXPECT_NE(error.find("Cannot read photo " + ended + ": Corrupt JPEG data"), std::string::npos)
+      << error;
   EXPECT_FALSE(AttachPhoto(state, dir.Sub("vanished.jpg"), &error));
   EXPECT_EQ(state.lists.Count(ListKind::kPhotos), 0);
 

@@ -24,19 +24,10 @@ using testing::LocalTime;
 using testing::ReadFileBytes;
 using testing::SetMtime;
 
-// A small stand-in for a printed document.
-std::string Pdf(const std::string& tag) { return "%PDF-1.4\n" + tag + "\n%%EOF\n"; }
+using testing::Pdf;
 
-class PrintCaptureTest : public testing::MediaTest {
+class PrintCaptureTest : public testing::CaptureTest {
  protected:
-  PrintCaptureTest() {
-    auto& s = state.settings.record();
-    s.pdf_driver = 0;
-    s.monitor_pdf_path = 0;
-    s.pdf_source_path[1] = dir.Sub("watch1");
-    s.pdf_source_path[2] = dir.Sub("watch2");
-    std::filesystem::create_directories(dir.Sub("watch1"));
-  }
   void Monitor(int driver) {
     state.settings.record().monitor_pdf_path = 1;
     state.settings.record().pdf_driver = static_cast<int16_t>(driver);
@@ -51,7 +42,7 @@ class PrintCaptureTest : public testing::MediaTest {
   int Questions() {
     int n = 0;
     for (const auto& box : ui.boxes)
-      n += box.text == "Printed document was received, attach to claim? ";
+      n += box.text.starts_with("Printed document was received, attach to claim? ");
     return n;
   }
   std::time_t old_ = LocalTime(2025, 6, 1, 9, 0, 0);
@@ -144,44 +135,25 @@ TEST_F(PrintCaptureTest, TakesOneDocumentPerPulseFromTheSessionFolder) {
   EXPECT_EQ(ReadFileBytes(Session("0.pdf")), Pdf("one"));
   EXPECT_FALSE(std::filesystem::exists(Session("File1.pdf")));
 
-  // Declined: not listed, and the next document takes the same number.
+  // Declined: not listed, left where the printer put it and not offered again; the next document
+  // takes the same number.
   ui.QueueAnswer(MsgAnswer::kCancel);
   PollPrintCapture(state);
   EXPECT_EQ(Docs(), 1);
-  EXPECT_EQ(ReadFileBytes(Session("1.pdf")), Pdf("two"));
+  EXPECT_EQ(ui.boxes.back().text,
+            "Printed document was received, attach to claim? \r\n\r\nIf not, "
+            "it stays at " +
+                Session("File2.pdf"));
+  EXPECT_EQ(ReadFileBytes(Session("File2.pdf")), Pdf("two"));
+  EXPECT_FALSE(std::filesystem::exists(Session("1.pdf")));
   Drop("session/File3.pdf", Pdf("three"), old_);
   PollPrintCapture(state);
+  EXPECT_EQ(Questions(), 3);
   ASSERT_EQ(Docs(), 2);
   EXPECT_EQ(Doc(2).path, Session("1.pdf"));
   EXPECT_EQ(ReadFileBytes(Session("1.pdf")), Pdf("three"));
   EXPECT_TRUE(std::filesystem::exists(Session("Other.pdf")));
-}
-
-TEST_F(PrintCaptureTest, LeavesADocumentStillBeingWrittenForALaterPulse) {
-  ASSERT_TRUE(StartPrintCapture(state));
-  // Just written and still growing: the first look only notes it.
-  const std::string path = Drop("session/File1.pdf", "%PDF-1.4\nhalf", env.now_);
-  PollPrintCapture(state);
-  EXPECT_EQ(Docs(), 0);
-  dir.WriteFile("session/File1.pdf", Pdf("whole"));
-  SetMtime(path, env.now_);
-  PollPrintCapture(state);
-  EXPECT_EQ(Docs(), 0);
-  EXPECT_TRUE(ui.boxes.empty());
-  // Unchanged since the last pulse: finished.
-  PollPrintCapture(state);
-  ASSERT_EQ(Docs(), 1);
-  EXPECT_EQ(ReadFileBytes(Doc(1).path), Pdf("whole"));
-
-  // A writer that holds a lock keeps its file until it lets go.
-  const std::string held = Drop("session/File2.pdf", Pdf("held"), old_);
-  int fd = ::open(held.c_str(), O_RDONLY);
-  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
-  PollPrintCapture(state);
-  EXPECT_EQ(Docs(), 1);
-  ::close(fd);
-  PollPrintCapture(state);
-  EXPECT_EQ(Docs(), 2);
+  EXPECT_TRUE(std::filesystem::exists(Session("File2.pdf")));
 }
 
 TEST_F(PrintCaptureTest, MonitoredFolderTakesOnlyWhatIsNewerThanItsBaseline) {
@@ -196,7 +168,7 @@ TEST_F(PrintCaptureTest, MonitoredFolderTakesOnlyWhatIsNewerThanItsBaseline) {
   Drop("watch1/new2.pdf", Pdf("new2"), old_ + 20);
   Drop("watch1/notes.txt", "text", old_ + 30);
   // Both new ones in one pass, oldest first, one question each; the first is declined, so the
-  // second replaces its numbered file.
+  // second gets its number.
   ui.QueueAnswer(MsgAnswer::kCancel);
   PollPrintCapture(state);
   EXPECT_EQ(Questions(), 2);
@@ -204,8 +176,9 @@ TEST_F(PrintCaptureTest, MonitoredFolderTakesOnlyWhatIsNewerThanItsBaseline) {
   EXPECT_EQ(Doc(1).path, Session("0.pdf"));
   EXPECT_EQ(ReadFileBytes(Session("0.pdf")), Pdf("new2"));
   EXPECT_EQ(state.media.folder_baseline[1], old_ + 20);
-  // Taken documents leave the folder; the others stay.
-  EXPECT_FALSE(std::filesystem::exists(dir.Sub("watch1/new1.pdf")));
+  // Taken documents leave the folder; the declined one and the others stay.
+  EXPECT_FALSE(std::filesystem::exists(dir.Sub("watch1/new2.pdf")));
+  EXPECT_EQ(ReadFileBytes(dir.Sub("watch1/new1.pdf")), Pdf("new1"));
   EXPECT_TRUE(std::filesystem::exists(dir.Sub("watch1/same-second.pdf")));
   EXPECT_TRUE(std::filesystem::exists(dir.Sub("watch1/copied-old.PDF")));
 

@@ -1,7 +1,6 @@
-#include "core/media/file_copy.h"
+#include "platform/file_copy.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,9 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/fs.h"
+#include "platform/file_probe.h"
 
-namespace brisken::media {
+namespace brisken::platform {
 namespace {
 
 std::string Describe(const std::string& what, const std::string& path) {
@@ -34,11 +33,13 @@ bool WriteAll(int fd, const char* data, ssize_t n) {
 }  // namespace
 
 bool CopyFileVerified(const std::string& src, const std::string& dst, std::string* error) {
-  int in = platform::OpenRegularFile(src);
+  int in = OpenRegularForReading(src, error);
   if (in < 0) {
-    *error = Describe("Cannot open", src);
+    *error = "Cannot open " + src + ": " + *error;
     return false;
   }
+  struct stat before {};
+  ::fstat(in, &before);
   const std::string part = dst + ".part";
   int out = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (out < 0) {
@@ -66,7 +67,9 @@ bool CopyFileVerified(const std::string& src, const std::string& dst, std::strin
     copied += n;
   }
   struct stat now;
-  if (ok && (::fstat(in, &now) != 0 || now.st_size != copied)) {
+  if (ok && (::fstat(in, &now) != 0 || now.st_size != copied ||
+             now.st_mtim.tv_sec != before.st_mtim.tv_sec ||
+             now.st_mtim.tv_nsec != before.st_mtim.tv_nsec)) {
     *error = "Cannot copy " + src + ": it changed while it was being copied";
     ok = false;
   }
@@ -87,12 +90,4 @@ bool CopyFileVerified(const std::string& src, const std::string& dst, std::strin
   return ok;
 }
 
-bool IsLockedByWriter(const std::string& path) {
-  int fd = platform::OpenNoWait(path, O_RDONLY);
-  if (fd < 0) return false;
-  bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  ::close(fd);  // also drops our lock when we got it
-  return held;
-}
-
-}  // namespace brisken::media
+}  // namespace brisken::platform

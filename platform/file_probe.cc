@@ -1,0 +1,121 @@
+#include "platform/file_probe.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/fs.h"
+
+namespace brisken::platform {
+namespace {
+
+int64_t Nanoseconds(const timespec& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+}  // namespace
+
+std::optional<FileStamp> StampOf(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  return FileStamp{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                   static_cast<int64_t>(st.st_size), Nanoseconds(st.st_mtim),
+                   Nanoseconds(st.st_ctim)};
+}
+
+int OpenRegularForReading(const std::string& path, std::string* reason) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    *reason = std::strerror(errno);
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *reason = "not a plain file";
+    return -1;
+  }
+  // O_NONBLOCK: should the name have been swapped for a FIFO since the look above, the open still
+  // returns at once, and the second look refuses it.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    *reason = std::strerror(errno);
+    return -1;
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    *reason = "not a plain file";
+    return -1;
+  }
+  return fd;
+}
+
+std::FILE* OpenRegularStream(const std::string& path, std::string* reason) {
+  const int fd = OpenRegularForReading(path, reason);
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, "rb");
+  if (file == nullptr) {
+    *reason = std::strerror(errno);
+    ::close(fd);
+  }
+  return file;
+}
+
+WriterCheck CheckForWriters(const std::string& path) {
+  std::string error;
+  ScopedFd fd(OpenRegularForReading(path, &error));
+  if (fd.get() < 0) return WriterCheck::kUnknown;
+  if (::flock(fd.get(), LOCK_SH | LOCK_NB) != 0) {
+    return errno == EWOULDBLOCK ? WriterCheck::kWriting : WriterCheck::kUnknown;
+  }
+  // Should a writer open the file in the moment we hold the lease, the kernel tells us with a
+  // signal; SIGURG is one whose default is to be ignored, unlike SIGIO, which would end us.
+  ::fcntl(fd.get(), F_SETSIG, SIGURG);
+  if (::fcntl(fd.get(), F_SETLEASE, F_RDLCK) == 0) {
+    ::fcntl(fd.get(), F_SETLEASE, F_UNLCK);
+    return WriterCheck::kNone;
+  }
+  return errno == EAGAIN ? WriterCheck::kWriting : WriterCheck::kUnknown;
+}
+
+bool ReadTail(const std::string& path, size_t n, std::string* tail, std::string* error) {
+  ScopedFd fd(OpenRegularForReading(path, error));
+  if (fd.get() < 0) {
+    *error = "Cannot open " + path + ": " + *error;
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) {
+    *error = "Cannot read " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  const off_t start = st.st_size > static_cast<off_t>(n) ? st.st_size - static_cast<off_t>(n) : 0;
+  tail->assign(static_cast<size_t>(st.st_size - start), '\0');
+  size_t got = 0;
+  while (got < tail->size()) {
+    const ssize_t r =
+        ::pread(fd.get(), tail->data() + got, tail->size() - got, start + static_cast<off_t>(got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      *error = "Cannot read " + path + ": " + std::strerror(errno);
+      return false;
+    }
+    if (r == 0) break;
+    got += static_cast<size_t>(r);
+  }
+  tail->resize(got);
+  return true;
+}
+
+bool SameFolder(const std::string& a, const std::string& b) {
+  struct stat sa {
+  }, sb{};
+  if (a.empty() || b.empty()) return false;
+  if (::stat(a.c_str(), &sa) != 0 || ::stat(b.c_str(), &sb) != 0) return false;
+  return S_ISDIR(sa.st_mode) && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+}  // namespace brisken::platform
