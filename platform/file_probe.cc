@@ -29,27 +29,8 @@ std::optional<FileStamp> StampOf(const std::string& path) {
 }
 
 int OpenRegularForReading(const std::string& path, std::string* reason) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    *reason = std::strerror(errno);
-    return -1;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    *reason = "not a plain file";
-    return -1;
-  }
-  // O_NONBLOCK: should the name have been swapped for a FIFO since the look above, the open still
-  // returns at once, and the second look refuses it.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    *reason = std::strerror(errno);
-    return -1;
-  }
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    *reason = "not a plain file";
-    return -1;
-  }
+  const int fd = OpenRegularFile(path);
+  if (fd < 0) *reason = errno == ENODEV ? "not a plain file" : std::strerror(errno);
   return fd;
 }
 

@@ -79,13 +79,20 @@ std::vector<DirEntry> ListDirectory(const std::string& folder, const std::string
 }
 
 int OpenNoWait(const std::string& path, int flags) {
-  return ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC);
+  return ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
 int OpenRegularFile(const std::string& path) {
+  // Look before opening, so a device is never opened at all; the second look after the open
+  // catches a name swapped for a FIFO in between (the open itself never waits).
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return -1;
+  if (!S_ISREG(st.st_mode)) {
+    errno = ENODEV;
+    return -1;
+  }
   const int fd = OpenNoWait(path, O_RDONLY);
   if (fd < 0) return -1;
-  struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     const int err = S_ISREG(st.st_mode) ? errno : ENODEV;
     ::close(fd);

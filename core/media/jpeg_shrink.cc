@@ -244,15 +244,6 @@ bool CopyStream(FILE* in, FILE* out) {
   return !std::ferror(in);
 }
 
-// A photo comes from a folder someone else fills: never wait on a FIFO or device named like one.
-FILE* OpenPhoto(const std::string& path) {
-  const int fd = platform::OpenRegularFile(path);
-  if (fd < 0) return nullptr;
-  FILE* file = ::fdopen(fd, "rb");
-  if (file == nullptr) ::close(fd);
-  return file;
-}
-
 }  // namespace
 
 int ReducedHeight(int w, int h, int max_width) {

@@ -45,7 +45,10 @@ TEST_F(TransferCommandsTest, UploadSendsEveryKindOfItemInOneCommittedTransaction
   testing::DataupServer server;
   ASSERT_EQ(server.RunCommand("seed-assignment", {"--guid", "{A}", "--claim", "C-7"}), 0);
   const std::string photo = dir_.Sub("big.jpg");
-  testing::MakeJpeg(photo, {1600, 1200});
+  testing::JpegPlan plan;
+  plan.width = 1600;
+  plan.height = 1200;
+  testing::MakeJpeg(photo, plan);
   const std::string pdf = dir_.WriteFile("ro.pdf", "%PDF-1.4 repair order\n%%EOF\n");
   const std::string notes = dir_.WriteFile("notes.txt", "shop notes");
   std::string out;
