@@ -42,5 +42,6 @@ int RunPost(CommandContext& ctx);
 int RunPhoto(CommandContext& ctx);
 int RunCapture(CommandContext& ctx);
 int RunEstimate(CommandContext& ctx);
+int RunBridge(CommandContext& ctx);
 
 }  // namespace brisken::cli

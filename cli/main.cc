@@ -22,6 +22,8 @@ const Command kCommands[] = {
     {"capture", RunCapture, "capture watch [--seconds N]  arm print capture and collect documents"},
     {"estimate", RunEstimate,
      "estimate info|field|list|attach|locate-mie  read EMS estimates (see 'estimate')"},
+    {"bridge", RunBridge,
+     "bridge [--port N]        serve web pages on loopback (WebSocket) until stopped"},
 };
 
 void PrintUsage(std::ostream& out) {
