@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/automation/io.h"
+
 namespace brisken::bridge {
 
 using automation::Variant;
@@ -186,6 +188,8 @@ std::string ReplyResult(int64_t id, const Variant& result, const std::vector<Var
 std::string ReplyError(int64_t id, const std::string& error) {
   return Dump({{"id", id}, {"ok", false}, {"error", ToUtf8(error)}});
 }
+
+std::string EventReady() { return Dump({{"event", "Ready"}, {"version", automation::kVersionText}}); }
 
 std::string EventPublishInfo(int64_t object) {
   return Dump({{"event", "PublishInfo"}, {"object", object}});

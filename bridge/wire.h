@@ -8,7 +8,9 @@
 //   {"id":5,"op":"release","object":7}
 // Replies: {"id":2,"ok":true,"result":3} (plus "out":[...] for arguments a member fills in), or
 // {"id":2,"ok":false,"error":"..."}.
-// Agent to page, for the connection that owns the object:
+// Agent to page, once a connection is admitted (a refused one is closed instead):
+//   {"event":"Ready","version":"4.0.6"}
+// and for the connection that owns the object:
 //   {"event":"PublishInfo","object":7}
 //   {"event":"IOStatus","object":7,"args":["BUSY","Uploading"]}
 //   {"event":"Progress","object":7,"percent":40}
@@ -46,6 +48,7 @@ std::string ReplyOk(int64_t id);
 std::string ReplyResult(int64_t id, const automation::Variant& result,
                         const std::vector<automation::Variant>& out_args);
 std::string ReplyError(int64_t id, const std::string& error);
+std::string EventReady();
 std::string EventPublishInfo(int64_t object);
 std::string EventIOStatus(int64_t object, const std::string& status, const std::string& message);
 std::string EventProgress(int64_t object, int percent);

@@ -180,6 +180,7 @@ class WsServer::Impl::Session : public std::enable_shared_from_this<Session> {
     if (refusal != websocket::close_code::none) return Close(refusal, why);
     ws_.read_message_max(server_.limits_.max_message_bytes);
     ws_.text(true);
+    Queue(EventReady());
     Read();
   }
 
