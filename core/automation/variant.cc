@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/fs.h"
+
 namespace brisken::automation {
 namespace {
 
@@ -36,6 +38,12 @@ size_t NumberPrefix(const std::string& s, size_t start) {
 size_t SkipBlanks(const std::string& s, size_t i) {
   while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
   return i;
+}
+
+std::string TrimBlanks(const std::string& s) {
+  size_t begin = SkipBlanks(s, 0), end = s.size();
+  while (end > begin && (s[end - 1] == ' ' || s[end - 1] == '\t')) --end;
+  return s.substr(begin, end - begin);
 }
 
 // Days from 1899-12-30 to the given civil date (proleptic Gregorian).
@@ -159,16 +167,56 @@ std::string Variant::ToText() const {
   return "";
 }
 
-std::optional<int16_t> Variant::ToInt16(CallError* error) const {
+const char* CallErrorText(CallError error) {
+  switch (error) {
+    case CallError::kNone:
+      return "";
+    case CallError::kTypeMismatch:
+      return "Type mismatch.";
+    case CallError::kOverflow:
+      return "Overflow.";
+    case CallError::kUnknownName:
+      return "Unknown name.";
+    case CallError::kMemberNotFound:
+      return "Member not found.";
+    case CallError::kBadParamCount:
+      return "Invalid number of parameters.";
+  }
+  return "";
+}
+
+std::optional<int32_t> Variant::ToInt32(CallError* error) const {
   *error = CallError::kNone;
   if (type_ == Type::kText && !IsNumericText(text_)) {
     *error = CallError::kTypeMismatch;
     return std::nullopt;
   }
-  std::optional<int16_t> n =
-      RoundToInt16(type_ == Type::kText ? std::strtod(text_.c_str(), nullptr) : Number());
+  std::optional<int32_t> n =
+      RoundToInt32(type_ == Type::kText ? std::strtod(text_.c_str(), nullptr) : Number());
   if (!n) *error = CallError::kOverflow;
   return n;
+}
+
+std::optional<int16_t> Variant::ToInt16(CallError* error) const {
+  std::optional<int32_t> n = ToInt32(error);
+  if (!n) return std::nullopt;
+  if (*n < -32768 || *n > 32767) {
+    *error = CallError::kOverflow;
+    return std::nullopt;
+  }
+  return static_cast<int16_t>(*n);
+}
+
+std::optional<bool> Variant::ToBool(CallError* error) const {
+  *error = CallError::kNone;
+  if (type_ == Type::kBool) return bool_;
+  if (type_ != Type::kText) return Number() != 0;
+  const std::string word = platform::ToLowerAscii(TrimBlanks(text_));
+  if (word == "true") return true;
+  if (word == "false") return false;
+  if (IsNumericText(text_)) return std::strtod(text_.c_str(), nullptr) != 0;
+  *error = CallError::kTypeMismatch;
+  return std::nullopt;
 }
 
 bool IsNumericText(const std::string& text) {

@@ -11,7 +11,17 @@
 namespace brisken::automation {
 
 // How an automation call fails; the page sees these as the standard dispatch errors.
-enum class CallError { kNone, kTypeMismatch, kOverflow };
+enum class CallError {
+  kNone,
+  kTypeMismatch,
+  kOverflow,
+  kUnknownName,
+  kMemberNotFound,
+  kBadParamCount
+};
+
+// The standard description of a dispatch error ("Type mismatch."), "" for kNone.
+const char* CallErrorText(CallError error);
 
 class Variant {
  public:
@@ -43,6 +53,10 @@ class Variant {
   std::string ToText() const;
   // Conversion to a 16-bit integer with rounding half to even; a text must be numeric.
   std::optional<int16_t> ToInt16(CallError* error) const;
+  std::optional<int32_t> ToInt32(CallError* error) const;
+  // Conversion to a boolean: numbers are true when not 0; a text must read "True" or "False"
+  // (any case) or be numeric.
+  std::optional<bool> ToBool(CallError* error) const;
 
   bool operator==(const Variant& other) const = default;
 
