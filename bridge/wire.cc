@@ -189,7 +189,9 @@ std::string ReplyError(int64_t id, const std::string& error) {
   return Dump({{"id", id}, {"ok", false}, {"error", ToUtf8(error)}});
 }
 
-std::string EventReady() { return Dump({{"event", "Ready"}, {"version", automation::kVersionText}}); }
+std::string EventReady() {
+  return Dump({{"event", "Ready"}, {"version", automation::kVersionText}});
+}
 
 std::string EventPublishInfo(int64_t object) {
   return Dump({{"event", "PublishInfo"}, {"object", object}});
