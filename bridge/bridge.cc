@@ -29,9 +29,11 @@ Bridge::~Bridge() {
 }
 
 bool Bridge::Open(uint16_t port, std::string* error) {
-  const int handed_over = TakeActivationSocket();
-  if (handed_over >= 0) return server_->Adopt(handed_over, error);
-  return server_->Listen(port, error);
+  const std::vector<int> handed_over = TakeActivationSockets();
+  if (handed_over.empty()) return server_->Listen(port, error);
+  for (int fd : handed_over)
+    if (!server_->Adopt(fd, error)) return false;
+  return true;
 }
 
 }  // namespace brisken::bridge

@@ -32,7 +32,7 @@ class Bridge {
   // has stopped running posted work.
   ~Bridge();
 
-  // Takes the socket the service manager handed over, else listens on port (0: a free one).
+  // Takes the sockets the service manager handed over, else listens on port (0: a free one).
   bool Open(uint16_t port, std::string* error);
   uint16_t port() const { return server_->port(); }
   void Start() { server_->Start(); }
