@@ -54,8 +54,8 @@ int RunPost(CommandContext& ctx) {
     *ctx.out << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
   } else {
     *ctx.out << "ErrorMessage: " << error << "\n";
-    if (length > transfer::kKeptReplyBytes) {
-      *ctx.out << "(reply of " << length << " bytes; the first " << transfer::kKeptReplyBytes
+    if (length > transfer::KeptReplyBytes()) {
+      *ctx.out << "(reply of " << length << " bytes; the first " << transfer::KeptReplyBytes()
                << " follow)\n";
     }
     *ctx.out << reply;

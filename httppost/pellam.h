@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -58,6 +59,19 @@ inline constexpr Guid kIidISupportErrorInfo = {
     0xDF0B3D60, 0x548F, 0x101B, {0x8E, 0x65, 0x08, 0x00, 0x2B, 0x2B, 0xD1, 0x19}};
 inline constexpr Guid kIidIConnectionPointContainer = {
     0xB196B284, 0xBAB4, 0x101A, {0xB6, 0x9C, 0x00, 0xAA, 0x00, 0x34, 0x1D, 0x07}};
+
+// How many reply bytes a post keeps: $PELLAM_MAX_REPLY_BYTES when it holds a positive whole number,
+// else 64 MiB; never more than a 32-bit offset reaches. The reply length still counts every byte
+// received, so a client sees when a reply was longer than what was kept.
+inline constexpr int64_t kDefaultMaxReplyBytes = int64_t{64} << 20;
+inline int64_t MaxReplyBytes() {
+  const char* text = std::getenv("PELLAM_MAX_REPLY_BYTES");
+  if (text == nullptr || *text == '\0') return kDefaultMaxReplyBytes;
+  char* end = nullptr;
+  const long long n = std::strtoll(text, &end, 10);
+  if (*end != '\0' || n <= 0) return kDefaultMaxReplyBytes;
+  return n < INT32_MAX ? n : INT32_MAX;
+}
 
 inline constexpr char kProgId[] = "Pellam.AsyncCtl.1";
 inline constexpr char kVersionIndependentProgId[] = "Pellam.AsyncCtl";

@@ -3,15 +3,20 @@
 #include <algorithm>
 #include <cstring>
 
+#include "httppost/pellam.h"
+
 namespace pellam {
+
+ReplyBuffer::ReplyBuffer() { Clear(); }
 
 void ReplyBuffer::Append(const char* data, size_t len) {
   size_t done = 0;
-  while (done < len && length_ < kCapacity) {
-    int block = static_cast<int>(length_ / kBlockSize);
-    int64_t at = length_ % kBlockSize;
-    if (!blocks_[block]) blocks_[block] = std::make_unique<uint8_t[]>(kBlockSize);
-    size_t n = std::min<size_t>(len - done, static_cast<size_t>(kBlockSize - at));
+  while (done < len && length_ < capacity_) {
+    const size_t block = static_cast<size_t>(length_ / kBlockSize);
+    const int64_t at = length_ % kBlockSize;
+    if (block == blocks_.size()) blocks_.push_back(std::make_unique<uint8_t[]>(kBlockSize));
+    const size_t n = static_cast<size_t>(std::min<int64_t>(
+        {static_cast<int64_t>(len - done), kBlockSize - at, capacity_ - length_}));
     std::memcpy(blocks_[block].get() + at, data + done, n);
     done += n;
     length_ += static_cast<int64_t>(n);
@@ -20,14 +25,15 @@ void ReplyBuffer::Append(const char* data, size_t len) {
 }
 
 void ReplyBuffer::Clear() {
-  for (auto& b : blocks_) b.reset();
+  blocks_.clear();
   length_ = 0;
+  capacity_ = MaxReplyBytes();
 }
 
 uint8_t ReplyBuffer::At(int64_t offset) const {
-  if (offset < 0 || offset >= length_ || offset >= kCapacity) return 0;
-  const auto& block = blocks_[offset / kBlockSize];
-  return block ? block[offset % kBlockSize] : 0;
+  if (offset < 0 || offset >= length_ || offset >= capacity_) return 0;
+  const size_t block = static_cast<size_t>(offset / kBlockSize);
+  return block < blocks_.size() ? blocks_[block][offset % kBlockSize] : 0;
 }
 
 }  // namespace pellam

@@ -69,6 +69,7 @@ IO::IO(ProcessState& state) : state_(state) {
 
 IO::~IO() {
   --state_.live_io_objects;
+  if (myIO_) myIO_->CurrentStatus = nullptr;
   helper_open_ = false;
   media::StopPrintCapture(state_);
   state_.lists.ClearList(ListKind::kPhotos);
@@ -380,8 +381,10 @@ bool IO::CleanUpEMS(const std::string& date) {
 
 bool IO::CleanUp() {
   helper_open_ = false;
-  for (const char* window : {kTransferWindow, kFolderPicker, kImagePicker, kEstimatePicker,
-                             kFormatChooser, kAutoAttach, kLocalSetup})
+  // Only the transfer window this object opened is its to close; a running one refuses.
+  if (myIO_ && state_.transfer.window == myIO_) myIO_->RequestClose();
+  for (const char* window :
+       {kFolderPicker, kImagePicker, kEstimatePicker, kFormatChooser, kAutoAttach, kLocalSetup})
     state_.ui->CloseWindow(window);
   return true;
 }
@@ -417,7 +420,12 @@ void IO::StartTransferEngine() {
   }
   last_status_id_ = "BUSY";
   last_status_message_ = "Loading";
-  owns_transfer_window_ = true;
+  if (myIO_) myIO_->CurrentStatus = nullptr;
+  myIO_ = std::make_shared<transfer::TransferEngine>(state_);
+  myIO_->CurrentStatus = [this](const std::string& status, const std::string& message) {
+    OnCurrentStatus(status, message);
+  };
+  state_.transfer.window = myIO_;
   state_.ui->OpenWindow(kTransferWindow);
 }
 

@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/automation/variant.h"
 #include "core/process_state.h"
+#include "core/transfer/transfer_engine.h"
 
 namespace brisken::automation {
 
@@ -108,6 +110,8 @@ class IO {
   void OnCurrentStatus(const std::string& status, const std::string& message);
 
   bool session_ready() const { return session_ready_; }
+  // The transfer window this object's last transfer command created (myIO), if any.
+  const std::shared_ptr<transfer::TransferEngine>& transfer_window() const { return myIO_; }
   ProcessState& state() { return state_; }
 
  private:
@@ -118,7 +122,7 @@ class IO {
   ProcessState& state_;
   bool session_ready_ = false;
   bool helper_open_ = false;
-  bool owns_transfer_window_ = false;
+  std::shared_ptr<transfer::TransferEngine> myIO_;
   Variant estimate_field_;
   std::string last_status_id_;
   std::string last_status_message_;

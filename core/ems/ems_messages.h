@@ -42,6 +42,24 @@ inline constexpr char kAttached[] = "Estimate was attached!";
 inline constexpr char kNotice[] = "Notice";
 inline constexpr char kAutoAttachCaption[] = "Attach This Estimate?";
 
+// Assignment writer and format chooser.
+inline constexpr char kNoValidExportPaths[] =
+    "There are no valid export paths defined in your setup.";
+inline constexpr char kUserCancelled[] = "User cancelled the process";
+inline constexpr char kCannotDeleteTempPrefix[] = "Cannot delete temporary session file: ";
+inline constexpr char kCannotSaveTempPrefix[] = "Cannot save EMS Temporary File: ";
+inline constexpr char kWritingMitchell[] = "Writing Mitchell assignment";
+inline constexpr char kWritingCCC[] = "Writing CCC assignment";
+inline constexpr char kWritingADP[] = "Writing ADP assignment";
+inline constexpr char kWritingMIE[] = "Writing MIE assignment";
+inline constexpr char kInvalidDestination[] = "Invalid destination path for assignment";
+inline constexpr char kErrorLead[] = "\r\n\r\nError: ";
+inline constexpr char kErrorTail[] = "\r\n";
+inline constexpr char kUnusableBaseNamePrefix[] =
+    "The server gave no usable file name for the assignment: \"";
+inline constexpr char kFormatChooserCaption[] = "Select Assignment Format(s)";
+inline constexpr char kOkCaption[] = "&OK";
+
 // MIE files.
 inline constexpr char kCannotSaveMiePrefix[] = "Cannot save MIE (";
 

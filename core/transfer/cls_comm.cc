@@ -29,9 +29,9 @@ bool clsComm::ReadReply(pellam::IAsyncCtl* ctl, std::string* message) {
   std::string reply = KeptReply(ctl, &length);
   // Reading on past what the component kept would fill the reply with zeros and pass a damaged
   // export on as if it were whole.
-  if (length > kKeptReplyBytes) {
+  if (length > KeptReplyBytes()) {
     *message = "Reply too large: " + std::to_string(length) + " bytes, at most " +
-               std::to_string(kKeptReplyBytes) + " can be read";
+               std::to_string(KeptReplyBytes()) + " can be read";
     ctl->CleanUp();
     return false;
   }

@@ -1,6 +1,7 @@
 #include "core/transfer/poster_calls.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace brisken::transfer {
 
@@ -19,16 +20,17 @@ std::string PerformPostOn(pellam::IAsyncCtl* ctl, const PostRequest& request) {
 }
 
 std::string ErrorMessageOf(pellam::IAsyncCtl* ctl) {
-  char buffer[600];
+  // A component that writes nothing must read as no text, not as whatever the buffer held.
+  char buffer[600] = {};
   int32_t length = 0;
-  ctl->get_ErrorMessage(buffer, sizeof buffer, &length);
-  return buffer;
+  ctl->get_ErrorMessage(buffer, sizeof buffer - 1, &length);
+  return std::string(buffer, strnlen(buffer, sizeof buffer));
 }
 
 std::string KeptReply(pellam::IAsyncCtl* ctl, int32_t* total) {
   *total = 0;
   ctl->get_ResultLength(total);
-  const int32_t kept = std::clamp(*total, 0, kKeptReplyBytes);
+  const int32_t kept = std::clamp(*total, 0, KeptReplyBytes());
   std::string reply(static_cast<size_t>(kept), '\0');
   for (int32_t i = 0; i < kept; ++i) {
     int16_t byte = 0;

@@ -12,7 +12,7 @@ namespace brisken::transfer {
 // The component's text for a post that went through.
 inline constexpr char kNoError[] = "No Error";
 // The component keeps this many reply bytes; reading past them gives zeros.
-inline constexpr int32_t kKeptReplyBytes = 262144;
+inline int32_t KeptReplyBytes() { return static_cast<int32_t>(pellam::MaxReplyBytes()); }
 
 struct PostRequest {
   std::string server_name;
@@ -24,8 +24,9 @@ struct PostRequest {
 
 // Performs the post and returns the component's ErrorMessage (kNoError on success).
 std::string PerformPostOn(pellam::IAsyncCtl* ctl, const PostRequest& request);
+// The component's error text; "" when it gives none.
 std::string ErrorMessageOf(pellam::IAsyncCtl* ctl);
-// The reply bytes the component kept (at most kKeptReplyBytes); *total gets ResultLength, which
+// The reply bytes the component kept (at most KeptReplyBytes()); *total gets ResultLength, which
 // counts every byte received.
 std::string KeptReply(pellam::IAsyncCtl* ctl, int32_t* total);
 

@@ -1,13 +1,24 @@
 // Process-wide state of server transfers.
 #pragma once
 
+#include <memory>
+
+namespace brisken::ems {
+class FormatChooserHost;
+}
+
 namespace brisken::transfer {
 
 class AsyncCtlFactory;
+class TransferEngine;
 
 struct TransferState {
   // Where request posters get AsyncCtl from; nullptr means the class registered for the user.
   AsyncCtlFactory* poster_factory = nullptr;
+  // The open transfer window, if any: there is at most one per process.
+  std::shared_ptr<TransferEngine> window;
+  // Shows the format chooser; without one the chooser counts as closed unanswered.
+  ems::FormatChooserHost* format_chooser = nullptr;
 };
 
 }  // namespace brisken::transfer

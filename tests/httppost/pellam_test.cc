@@ -245,7 +245,24 @@ TEST_F(PellamTest, MissingFileIsCannotOpenFileWithAnEmptyReply) {
   EXPECT_EQ(ctl_.Length(), 0);
 }
 
-TEST_F(PellamTest, KeepsTheFirst262144ReplyBytesAndCountsThemAll) {
+TEST_F(PellamTest, KeepsAFiveMegabyteReplyWhole) {
+  DataupServer server;
+  std::string mie(5 << 20, '\0');
+  for (size_t i = 0; i < mie.size(); ++i) mie[i] = static_cast<char>(i * 7 % 251);
+  ASSERT_EQ(server.RunCommand("seed-mie", {"--guid", "G", "--file", dir_.WriteFile("mie", mie)}),
+            0);
+  ASSERT_EQ(ctl_.Post(server.server_name(), "/dataup/ReadMIE.asp", "GUID:G\t"), "No Error");
+  const std::string head = "Status:SUCCESS\tExportSize:" + std::to_string(mie.size()) + "\tExport:";
+  ASSERT_EQ(ctl_.Length(), static_cast<int32_t>(head.size() + mie.size() + 1));
+  for (size_t i : {size_t{0}, size_t{262144}, mie.size() / 2, mie.size() - 1})
+    EXPECT_EQ(ctl_.Data(static_cast<int32_t>(head.size() + i)), static_cast<uint8_t>(mie[i])) << i;
+}
+
+TEST_F(PellamTest, KeepsReplyBytesUpToTheSetLimitAndCountsThemAll) {
+  setenv("PELLAM_MAX_REPLY_BYTES", "262144", 1);
+  struct Reset {
+    ~Reset() { unsetenv("PELLAM_MAX_REPLY_BYTES"); }
+  } reset;
   DataupServer server;
   const std::string head = "Status:SUCCESS\tExportSize:300000\tExport:";
   std::string mie(300000, 'm');

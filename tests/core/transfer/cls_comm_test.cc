@@ -100,9 +100,16 @@ TEST_F(ClsCommTest, ExportWithTabBytesArrivesWholeAndAnOversizedReplyIsRefused) 
   EXPECT_EQ(data, envelope);
 
   http.PostPage = kReadMIEPage;
+  ASSERT_TRUE(http.SendData(ReadMIEBody("{BIG}"), &message)) << message;
+  ASSERT_TRUE(ReadExport(http.Response, kReadMIEPage, &data, &message)) << message;
+  EXPECT_EQ(data, std::string(300000, 'x'));
+
+  const std::string before = http.Response;
+  setenv("PELLAM_MAX_REPLY_BYTES", "262144", 1);
   EXPECT_FALSE(http.SendData(ReadMIEBody("{BIG}"), &message));
+  unsetenv("PELLAM_MAX_REPLY_BYTES");
   EXPECT_EQ(message, "Reply too large: 300041 bytes, at most 262144 can be read");
-  EXPECT_FALSE(http.Response.empty());  // the earlier reply stays
+  EXPECT_EQ(http.Response, before);  // the earlier reply stays
 }
 
 TEST_F(ClsCommTest, AClassThatCannotBeCreatedFailsTheRequestWithTheReason) {

@@ -1,0 +1,81 @@
+// The download roads of the transfer window: an assignment into the delivery locations through the
+// assignment writer, and a MIE file into the MIE delivery folder.
+#include "core/ems/assignment_writer.h"
+#include "core/ems/format_chooser.h"
+#include "core/ems/mie_files.h"
+#include "core/transfer/transfer_engine.h"
+#include "core/transfer/transfer_texts.h"
+
+namespace brisken::transfer {
+
+using platform::MsgButtons;
+using platform::MsgIcon;
+
+bool TransferEngine::DownloadAssignment() {
+  total_bytes_ = 0;
+  std::string selection;
+  const int count = state_.settings.GetDeliveryTargets(&selection);
+  if (count == 0) {
+    Ask(text::kNoDestinations, text::kCannotTransferAssignment, MsgButtons::kOk,
+        MsgIcon::kInformation);
+    return false;
+  }
+  if (count > 1) {
+    ems::FormatChooser chooser(state_.settings.record(), selection);
+    if (state_.transfer.format_chooser != nullptr)
+      state_.transfer.format_chooser->ShowModal(chooser);
+    if (!chooser.closed()) chooser.Cancel();
+    selection = chooser.selection();
+    if (selection.empty()) return false;
+  }
+  std::string message;
+  bool ok = false;
+  DrawStatus(2);
+  if (ReadAssignment(&message)) {
+    DrawStatus(4);
+    std::string envelope;
+    if (GetEMSAssignmentBlob(assignment_guid_, text::kEnvelopeExport, &envelope, &message)) {
+      DrawStatus(5);
+      if (envelope.empty()) {
+        Ask(text::kNoEmsData, text::kCannotTransferAssignment, MsgButtons::kOk,
+            MsgIcon::kInformation);
+        return false;
+      }
+      cancel_requested_ = false;
+      SetCancelVisible(true);
+      Pump();
+      ems::AssignmentWriter writer(state_.env, state_.ems, state_.settings.record(), selection,
+                                   state_.session_folder, assignment_guid_, *this);
+      ok = writer.WriteAssignment(&message);
+      delivered_ = writer.written();
+    }
+  }
+  if (!ok) Ask(message, text::kTransferNotComplete, MsgButtons::kOk, MsgIcon::kInformation);
+  return ok;
+}
+
+bool TransferEngine::DownloadMIEFile() {
+  std::string message, data;
+  DrawStatus(10);
+  if (GetMIEBlob(estimate_guid_, &data, &message)) {
+    DrawStatus(50);
+    if (data.empty()) {
+      Ask(text::kNoMieData, text::kCannotDownload, MsgButtons::kOk, MsgIcon::kInformation);
+      return false;
+    }
+    cancel_requested_ = false;
+    SetCancelVisible(true);
+    Pump();
+    std::string path;
+    if (ems::SaveMIEFile(state_.env, state_.settings.record().mie_delivery, data, &path,
+                         &message)) {
+      delivered_.push_back(path);
+      DrawStatus(99);
+      return true;
+    }
+  }
+  Ask(message, text::kTransferNotComplete, MsgButtons::kOk, MsgIcon::kInformation);
+  return false;
+}
+
+}  // namespace brisken::transfer
