@@ -2,18 +2,32 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <fstream>
+
+#include "server/crash_points.h"
 
 namespace dataup {
 
-std::string PageKey(const std::string& page) {
-  std::string key = page;
-  std::transform(key.begin(), key.end(), key.begin(),
+namespace {
+
+const char kPagePrefix[] = "/dataup/";
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  const std::string prefix = "/dataup/";
-  if (key.rfind(prefix, 0) == 0) key = key.substr(prefix.size());
+  return text;
+}
+
+}  // namespace
+
+std::string PageKey(const std::string& page) {
+  std::string key = Lower(page);
+  if (key.rfind(kPagePrefix, 0) == 0) key = key.substr(std::strlen(kPagePrefix));
   return key;
 }
+
+bool IsPagePath(const std::string& path) { return Lower(path).rfind(kPagePrefix, 0) == 0; }
 
 bool Faults::Add(const std::string& rule, std::string* error) {
   auto bad = [&](const std::string& why) {
@@ -42,6 +56,10 @@ bool Faults::Add(const std::string& rule, std::string* error) {
     f.kind = Fault::Kind::kNoStatus;
   } else if (kind == "garbage") {
     f.kind = Fault::Kind::kGarbage;
+  } else if (kind == "crash") {
+    if (!IsCrashPoint(arg)) return bad("unknown crash point '" + arg + "'");
+    f.kind = Fault::Kind::kCrash;
+    f.message = arg;
   } else if (kind == "drop") {
     f.kind = Fault::Kind::kDrop;
   } else if (kind == "stall" || kind == "stall-read" || kind == "stall-reply") {

@@ -10,6 +10,7 @@
 //   stall-read[:MS]  wait before reading the request body
 //   stall-reply[:MS] send half of the reply, then wait
 //   drop          send half of the reply, then close the connection
+//   crash:POINT   end the process with SIGKILL at POINT of the request (see crash_points.h)
 // PAGE is the page with or without "/dataup/", in any letter case.
 #pragma once
 
@@ -22,11 +23,11 @@
 namespace dataup {
 
 struct Fault {
-  enum class Kind { kFail, kNoStatus, kGarbage, kStall, kStallRead, kStallReply, kDrop };
+  enum class Kind { kFail, kNoStatus, kGarbage, kStall, kStallRead, kStallReply, kDrop, kCrash };
   std::string page;  // lower case, without "/dataup/"
   int call = 0;
   Kind kind = Kind::kFail;
-  std::string message;
+  std::string message;  // kFail: the message; kCrash: the point
   int stall_ms = 60000;
 };
 
@@ -46,5 +47,7 @@ class Faults {
 
 // "/dataup/WriteFile.asp" and "writefile.asp" both become "writefile.asp".
 std::string PageKey(const std::string& page);
+// True for a path under "/dataup/" in any letter case: pages are matched whole, ignoring case.
+bool IsPagePath(const std::string& path);
 
 }  // namespace dataup

@@ -1,173 +1,309 @@
 #include "server/http_server.h"
 
-#include <httplib.h>
+#include <microhttpd.h>
 #include <signal.h>
+#include <sys/resource.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
+#include <fstream>
 #include <memory>
-#include <thread>
+#include <optional>
+#include <sstream>
+#include <vector>
 
+#include "server/crash_points.h"
+#include "server/listener.h"
 #include "server/pages.h"
+#include "server/resumer.h"
+#include "server/static_files.h"
 
 namespace dataup {
 namespace {
 
+using K = Fault::Kind;
+
 constexpr size_t kMaxTextRequest = 1 << 20;
-std::atomic<bool> g_stopping{false};
+// Request line, headers and read buffer of one connection.
+constexpr size_t kConnectionMemory = 64 * 1024;
 
-void SleepUnlessStopping(int ms) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (!g_stopping && std::chrono::steady_clock::now() < end) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+struct Context {
+  Pages* pages;
+  Faults* faults;
+  Resumer* resumer;
+  std::string static_dir;
+};
+
+// One request to a /dataup/ page, from its headers to its answer.
+struct Exchange {
+  std::string url, page;
+  bool known = false;
+  std::optional<Fault> fault;
+  std::unique_ptr<FileRequest> file;
+  std::string text;
+  bool too_big = false;
+  bool decided = false;
+  unsigned status = MHD_HTTP_OK;
+  std::string reply;
+};
+
+// False when a planned fault answers in place of the page.
+bool Acts(const std::optional<Fault>& f) {
+  return !f || (f->kind != K::kFail && f->kind != K::kNoStatus && f->kind != K::kGarbage);
+}
+
+MHD_Result QueueText(MHD_Connection* c, unsigned status, const std::string& body) {
+  MHD_Response* r = MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()),
+                                                    MHD_RESPMEM_MUST_COPY);
+  MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, "text/plain");
+  MHD_Result ok = MHD_queue_response(c, status, r);
+  MHD_destroy_response(r);
+  return ok;
+}
+
+// A reply of which only the first half is sent before the connection closes: at once (drop) or
+// after a wait (stall-reply).
+struct CutReply {
+  std::string body;
+  size_t half;
+  int stall_ms;
+  bool waited;
+  MHD_Connection* c;
+  Resumer* resumer;
+};
+
+ssize_t ReadCutReply(void* cls, uint64_t pos, char* buf, size_t max) {
+  auto* cut = static_cast<CutReply*>(cls);
+  if (pos < cut->half) {
+    size_t n = std::min<size_t>(max, cut->half - pos);
+    std::memcpy(buf, cut->body.data() + pos, n);
+    return static_cast<ssize_t>(n);
   }
+  if (cut->stall_ms > 0 && !cut->waited) {
+    cut->waited = true;
+    MHD_suspend_connection(cut->c);
+    cut->resumer->ResumeAfter(cut->c, cut->stall_ms);
+    return 0;
+  }
+  return MHD_CONTENT_READER_END_WITH_ERROR;
 }
 
-void Discard(const httplib::ContentReader& reader) {
-  reader([](const char*, size_t) { return true; });
+MHD_Result QueueAnswer(MHD_Connection* c, Exchange* ex, Context* ctx) {
+  if (!ex->fault || (ex->fault->kind != K::kStallReply && ex->fault->kind != K::kDrop)) {
+    return QueueText(c, ex->status, ex->reply);
+  }
+  auto* cut = new CutReply{ex->reply,
+                           std::max<size_t>(1, ex->reply.size() / 2),
+                           ex->fault->kind == K::kStallReply ? ex->fault->stall_ms : 0,
+                           false,
+                           c,
+                           ctx->resumer};
+  MHD_Response* r =
+      MHD_create_response_from_callback(cut->body.size(), 4096, &ReadCutReply, cut,
+                                        [](void* p) { delete static_cast<CutReply*>(p); });
+  MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, "text/plain");
+  MHD_Result ok = MHD_queue_response(c, ex->status, r);
+  MHD_destroy_response(r);
+  return ok;
 }
 
-// What the page answers to one request, with a planned fault applied.
-void Answer(const httplib::Request& req, httplib::Response& res,
-            const httplib::ContentReader& reader, Pages& pages, Faults& faults) {
-  const std::string page = PageKey(req.path);
-  if (req.path.rfind("/dataup/", 0) != 0 || !Pages::IsKnown(page)) {
-    Discard(reader);
-    res.status = 404;
-    res.set_content(Reply::Failure("Unknown page " + req.path).body(), "text/plain");
+// The answer to a request whose body has arrived whole, with a planned fault applied.
+void Decide(Exchange* ex, Context* ctx) {
+  if (!ex->known) {
+    ex->status = MHD_HTTP_NOT_FOUND;
+    ex->reply = Reply::Failure("Unknown page " + ex->url).body();
     return;
   }
-  std::optional<Fault> fault = faults.NextCall(page);
-  using K = Fault::Kind;
-  if (fault && fault->kind == K::kStallRead) SleepUnlessStopping(fault->stall_ms);
-
-  std::string reply;
-  bool acts = !fault || (fault->kind != K::kFail && fault->kind != K::kNoStatus &&
-                         fault->kind != K::kGarbage);
-  if (!acts) {
-    Discard(reader);
-  } else if (Pages::CarriesFile(page)) {
-    std::unique_ptr<FileRequest> request = pages.StartFile(page);
-    reader([&](const char* data, size_t len) {
-      request->Feed(data, len);
-      return true;
-    });
-    reply = request->Finish();
+  ArmCrash(ex->fault && ex->fault->kind == K::kCrash ? ex->fault->message : "");
+  CrashPoint("received");
+  if (!Acts(ex->fault)) {
+  } else if (ex->file) {
+    ex->reply = ex->file->Finish();
   } else {
-    std::string body;
-    bool too_big = false;
-    reader([&](const char* data, size_t len) {
-      if (body.size() + len > kMaxTextRequest) too_big = true;
-      if (!too_big) body.append(data, len);
-      return true;
-    });
-    reply = too_big ? Reply::Failure("Request too large").body() : pages.Text(page, body);
+    ex->reply = ex->too_big ? Reply::Failure("Request too large").body()
+                            : ctx->pages->Text(ex->page, ex->text);
   }
+  CrashPoint("recorded");
+  ArmCrash("");
+  if (!ex->fault) return;
+  switch (ex->fault->kind) {
+    case K::kFail:
+      ex->reply = Reply::Failure(ex->fault->message).body();
+      break;
+    case K::kNoStatus:
+      ex->reply = "Note:this answer carries no status\t";
+      break;
+    case K::kGarbage:
+      ex->reply = "<html><body>Internal Server Error</body></html>";
+      break;
+    default:
+      break;
+  }
+}
 
-  if (fault) {
-    switch (fault->kind) {
-      case K::kFail:
-        reply = Reply::Failure(fault->message).body();
-        break;
-      case K::kNoStatus:
-        reply = "Note:this answer carries no status\t";
-        break;
-      case K::kGarbage:
-        reply = "<html><body>Internal Server Error</body></html>";
-        break;
-      case K::kStall:
-        SleepUnlessStopping(fault->stall_ms);
-        break;
-      case K::kStallReply:
-      case K::kDrop: {
-        auto shared = std::make_shared<std::string>(reply);
-        size_t half = std::max<size_t>(1, shared->size() / 2);
-        int stall_ms = fault->kind == K::kStallReply ? fault->stall_ms : 0;
-        res.set_content_provider(
-            shared->size(), "text/plain",
-            [shared, half, stall_ms](size_t offset, size_t, httplib::DataSink& sink) {
-              if (offset < half) {
-                sink.write(shared->data() + offset, half - offset);
-                return true;
-              }
-              SleepUnlessStopping(stall_ms);
-              return false;  // closes the connection with the reply cut short
-            });
-        return;
+MHD_Result ServeStatic(MHD_Connection* c, const char* method, const std::string& url,
+                       const Context* ctx) {
+  if (ctx->static_dir.empty()) {
+    return QueueText(c, MHD_HTTP_NOT_FOUND, Reply::Failure("Unknown page " + url).body());
+  }
+  if (std::strcmp(method, MHD_HTTP_METHOD_GET) != 0 &&
+      std::strcmp(method, MHD_HTTP_METHOD_HEAD) != 0) {
+    return QueueText(c, MHD_HTTP_METHOD_NOT_ALLOWED, "Only GET is served here\n");
+  }
+  long long size = 0;
+  std::string type;
+  int fd = OpenStaticFile(ctx->static_dir, url, &size, &type);
+  if (fd < 0) return QueueText(c, MHD_HTTP_NOT_FOUND, "Not found\n");
+  MHD_Response* r = MHD_create_response_from_fd(static_cast<uint64_t>(size), fd);
+  MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, type.c_str());
+  MHD_Result ok = MHD_queue_response(c, MHD_HTTP_OK, r);
+  MHD_destroy_response(r);
+  return ok;
+}
+
+void Suspend(MHD_Connection* c, Context* ctx, int ms) {
+  MHD_suspend_connection(c);
+  ctx->resumer->ResumeAfter(c, ms);
+}
+
+// Called once when the headers are in, once per piece of body, and once the body is whole.
+MHD_Result Handle(void* cls, MHD_Connection* c, const char* url, const char* method,
+                  const char* /*version*/, const char* upload, size_t* upload_size,
+                  void** req_cls) {
+  auto* ctx = static_cast<Context*>(cls);
+  auto* ex = static_cast<Exchange*>(*req_cls);
+  if (ex == nullptr) {
+    std::string path = url;
+    if (!IsPagePath(path)) {
+      return ServeStatic(c, method, path, ctx);
+    }
+    if (std::strcmp(method, MHD_HTTP_METHOD_POST) != 0) {
+      return QueueText(c, MHD_HTTP_METHOD_NOT_ALLOWED,
+                       Reply::Failure("The pages answer POST only").body());
+    }
+    ex = new Exchange;
+    *req_cls = ex;
+    ex->url = path;
+    ex->page = PageKey(path);
+    ex->known = Pages::IsKnown(ex->page);
+    if (ex->known) {
+      ex->fault = ctx->faults->NextCall(ex->page);
+      if (Acts(ex->fault) && Pages::CarriesFile(ex->page)) {
+        ex->file = ctx->pages->StartFile(ex->page);
       }
-      case K::kStallRead:
-        break;
+      if (ex->fault && ex->fault->kind == K::kStallRead) Suspend(c, ctx, ex->fault->stall_ms);
+    }
+    return MHD_YES;
+  }
+  if (*upload_size > 0) {
+    if (ex->file) {
+      ex->file->Feed(upload, *upload_size);
+    } else if (ex->known && Acts(ex->fault) && !ex->too_big) {
+      ex->too_big = ex->text.size() + *upload_size > kMaxTextRequest;
+      if (ex->too_big) std::string().swap(ex->text);
+      if (!ex->too_big) ex->text.append(upload, *upload_size);
+    }
+    *upload_size = 0;
+    return MHD_YES;
+  }
+  if (!ex->decided) {
+    ex->decided = true;
+    Decide(ex, ctx);
+    if (ex->fault && ex->fault->kind == K::kStall) {
+      Suspend(c, ctx, ex->fault->stall_ms);
+      return MHD_YES;
     }
   }
-  res.set_content(reply, "text/plain");
+  return QueueAnswer(c, ex, ctx);
+}
+
+// Ends a request; one whose body never arrived whole was never decided, and its exchange takes
+// what it had started (a partial file) with it.
+void Completed(void*, MHD_Connection*, void** req_cls, MHD_RequestTerminationCode) {
+  delete static_cast<Exchange*>(*req_cls);
+  *req_cls = nullptr;
+}
+
+bool ReadWhole(const std::string& path, std::string* bytes) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  *bytes = out.str();
+  return in.good() || in.eof();
+}
+
+// Every connection takes a descriptor; the default soft limit of 1024 would cap them early.
+void RaiseFileLimit() {
+  rlimit rl{};
+  if (getrlimit(RLIMIT_NOFILE, &rl) == 0 && rl.rlim_cur < rl.rlim_max) {
+    rl.rlim_cur = rl.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &rl);
+  }
 }
 
 }  // namespace
 
 int Serve(const ServeOptions& options, Store* store, Faults* faults) {
-  std::unique_ptr<httplib::Server> server;
-  if (!options.tls_cert.empty()) {
-    auto tls =
-        std::make_unique<httplib::SSLServer>(options.tls_cert.c_str(), options.tls_key.c_str());
-    if (!tls->is_valid()) {
-      std::fprintf(stderr, "dataup-server: cannot load the certificate %s or key %s\n",
-                   options.tls_cert.c_str(), options.tls_key.c_str());
-      return 1;
-    }
-    server = std::move(tls);
-  } else {
-    server = std::make_unique<httplib::Server>();
+  bool tls = !options.tls_cert.empty();
+  std::string cert, key;
+  if (tls && (!ReadWhole(options.tls_cert, &cert) || !ReadWhole(options.tls_key, &key) ||
+              cert.empty() || key.empty())) {
+    std::fprintf(stderr, "dataup-server: cannot read the certificate %s or key %s\n",
+                 options.tls_cert.c_str(), options.tls_key.c_str());
+    return 1;
   }
-  // Chunked uploads send thousands of small requests over one connection.
-  server->set_keep_alive_max_count(1000000);
-  server->set_keep_alive_timeout(60);
-  server->set_read_timeout(60);
-  server->set_write_timeout(60);
-  server->set_tcp_nodelay(true);
-
-  Pages pages(store);
-  server->Post(".*", [&](const httplib::Request& req, httplib::Response& res,
-                         const httplib::ContentReader& reader) {
-    Answer(req, res, reader, pages, *faults);
-  });
-
-  int port = options.port;
-  if (port == 0) {
-    port = server->bind_to_any_port(options.host);
-    if (port < 0) port = 0;
-  } else if (!server->bind_to_port(options.host, port)) {
-    port = 0;
-  }
-  if (port == 0) {
-    std::fprintf(stderr, "dataup-server: cannot listen on %s:%d\n", options.host.c_str(),
-                 options.port);
+  RaiseFileLimit();
+  Listener listener;
+  std::string error;
+  if (!OpenListener(options.host, options.port, &listener, &error)) {
+    std::fprintf(stderr, "dataup-server: %s\n", error.c_str());
     return 1;
   }
 
+  // SIGINT and SIGTERM are taken by sigwait below; every thread started from here on inherits
+  // the mask.
   sigset_t signals;
   sigemptyset(&signals);
   sigaddset(&signals, SIGINT);
   sigaddset(&signals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-  std::thread stopper([&] {
-    int sig = 0;
-    sigwait(&signals, &sig);
-    g_stopping = true;
-    server->stop();
-    // Workers may sit in a kept-alive connection for a minute; every answer already given is
-    // stored, so the process need not wait for them.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    std::_Exit(0);
-  });
-  stopper.detach();
+  signal(SIGPIPE, SIG_IGN);
 
-  std::printf("dataup-server listening on %s://%s:%d\n",
-              options.tls_cert.empty() ? "http" : "https", options.host.c_str(), port);
+  Pages pages(store);
+  Resumer resumer;
+  Context ctx{&pages, faults, &resumer, options.static_dir};
+  std::vector<MHD_OptionItem> items = {
+      {MHD_OPTION_LISTEN_SOCKET, listener.fd, nullptr},
+      {MHD_OPTION_THREAD_POOL_SIZE, options.threads, nullptr},
+      {MHD_OPTION_CONNECTION_LIMIT, options.max_connections, nullptr},
+      {MHD_OPTION_CONNECTION_TIMEOUT, options.idle_timeout_s, nullptr},
+      {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(kConnectionMemory), nullptr},
+      {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&Completed), nullptr},
+  };
+  if (tls) {
+    items.push_back({MHD_OPTION_HTTPS_MEM_KEY, 0, key.data()});
+    items.push_back({MHD_OPTION_HTTPS_MEM_CERT, 0, cert.data()});
+  }
+  items.push_back({MHD_OPTION_END, 0, nullptr});
+  unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME;
+  if (tls) flags |= MHD_USE_TLS;
+  MHD_Daemon* daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &Handle, &ctx, MHD_OPTION_ARRAY,
+                                        items.data(), MHD_OPTION_END);
+  if (daemon == nullptr) {
+    std::fprintf(stderr, "dataup-server: cannot start serving on %s:%d%s\n", listener.host.c_str(),
+                 listener.port, tls ? " (is the certificate or key unusable?)" : "");
+    return 1;
+  }
+  std::printf("dataup-server listening on %s://%s:%d\n", tls ? "https" : "http",
+              listener.host.c_str(), listener.port);
   std::fflush(stdout);
-  bool ok = server->listen_after_bind();
-  return ok || g_stopping ? 0 : 1;
+
+  int sig = 0;
+  sigwait(&signals, &sig);
+  // Every answer given is stored; requests still arriving are dropped whole.
+  resumer.Stop();
+  MHD_stop_daemon(daemon);
+  return 0;
 }
 
 }  // namespace dataup

@@ -1,4 +1,7 @@
-// Serves the /dataup/ pages over HTTP or HTTPS until SIGINT or SIGTERM.
+// Serves the /dataup/ pages over HTTP or HTTPS until SIGINT or SIGTERM. Connections are watched
+// by a few event-loop threads: an idle or slow connection costs a socket and its buffer, never a
+// thread. A request is acted on only once its body has arrived whole; a body cut short by the
+// client or by the idle time-out is dropped with everything it had started.
 #pragma once
 
 #include <string>
@@ -12,6 +15,10 @@ struct ServeOptions {
   std::string host = "127.0.0.1";
   int port = 0;  // 0: any free port; the port chosen is printed on stdout
   std::string tls_cert, tls_key;
+  std::string static_dir;      // when set, its files are served under "/" (GET)
+  int idle_timeout_s = 60;     // a connection that sends nothing for this long is closed
+  int max_connections = 1000;  // connections beyond this are closed at once
+  int threads = 4;             // event-loop threads
 };
 
 // Returns the process exit code. Prints "dataup-server listening on URL" once it accepts requests.

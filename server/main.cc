@@ -1,4 +1,8 @@
 // dataup-server: the reference server of the /dataup/ pages, with seeding and a dump of its store.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -18,12 +22,21 @@ namespace {
 const char kUsage[] =
     "usage:\n"
     "  dataup-server --listen HOST:PORT --data DIR [--tls-cert FILE --tls-key FILE]\n"
-    "                [--fault PAGE:CALL:KIND[:ARG]]... [--faults FILE]\n"
+    "                [--fault PAGE:CALL:KIND[:ARG]]... [--faults FILE] [--static DIR]\n"
+    "                [--timeout SECONDS] [--max-connections N] [--threads N]\n"
     "  dataup-server seed-assignment --data DIR --guid GUID [--claim TEXT] [--policy TEXT]\n"
     "                [--company TEXT] [--basename TEXT] [--part NAME=FILE]... [--parts DIR]\n"
     "  dataup-server seed-mie --data DIR --guid GUID --file FILE\n"
     "  dataup-server dump --data DIR [--json]\n"
-    "fault kinds: fail:MESSAGE nostatus garbage stall[:MS] stall-read[:MS] stall-reply[:MS] drop\n";
+    "  dataup-server check --data DIR\n"
+    "HOST may be empty (127.0.0.1), a name, an IPv4 address or [IPv6]; PORT 0 takes a free port.\n"
+    "--static DIR serves the files of DIR under / (GET). --timeout closes a connection that sends\n"
+    "nothing for that long (default 60); --max-connections closes connections beyond it at once\n"
+    "(default 1000); --threads sets the event-loop threads (default 4).\n"
+    "check compares every stored file with its record (size and SHA-256) and exits 1 naming each\n"
+    "problem; run it while no server writes to DIR.\n"
+    "fault kinds: fail:MESSAGE nostatus garbage stall[:MS] stall-read[:MS] stall-reply[:MS] drop\n"
+    "             crash:received|half-written|written|renamed|recorded\n";
 
 struct Args {
   std::map<std::string, std::string> single;
@@ -47,9 +60,10 @@ bool ReadWhole(const std::string& path, std::string* bytes) {
 }
 
 bool ParseArgs(const std::vector<std::string>& argv, Args* args, std::string* problem) {
-  const std::vector<std::string> valued = {"--listen",  "--data",     "--tls-cert", "--tls-key",
-                                           "--faults",  "--guid",     "--claim",    "--policy",
-                                           "--company", "--basename", "--parts",    "--file"};
+  const std::vector<std::string> valued = {
+      "--listen", "--data",    "--tls-cert", "--tls-key",        "--faults", "--guid",
+      "--claim",  "--policy",  "--company",  "--basename",       "--parts",  "--file",
+      "--static", "--timeout", "--threads",  "--max-connections"};
   for (size_t i = 0; i < argv.size(); ++i) {
     const std::string& a = argv[i];
     if (a == "--json") {
@@ -107,6 +121,18 @@ int RunServe(const Args& args) {
     return Usage("bad port in --listen: '" + port + "'");
   }
   options.port = std::stoi(port);
+  options.static_dir = Get(args, "--static");
+  for (auto [name, value] : {std::pair{"--timeout", &options.idle_timeout_s},
+                             std::pair{"--max-connections", &options.max_connections},
+                             std::pair{"--threads", &options.threads}}) {
+    std::string text = Get(args, name);
+    if (text.empty()) continue;
+    if (text.size() > 6 || text.find_first_not_of("0123456789") != text.npos ||
+        std::stoi(text) < 1) {
+      return Usage(std::string(name) + " wants a whole number from 1 up, got '" + text + "'");
+    }
+    *value = std::stoi(text);
+  }
   options.tls_cert = Get(args, "--tls-cert");
   options.tls_key = Get(args, "--tls-key");
   if (options.tls_cert.empty() != options.tls_key.empty()) {
@@ -120,8 +146,21 @@ int RunServe(const Args& args) {
   if (!Get(args, "--faults").empty() && !faults.LoadFile(Get(args, "--faults"), &error)) {
     return Usage(error);
   }
+  if (!options.static_dir.empty() && !std::filesystem::is_directory(options.static_dir)) {
+    return Usage("--static wants a folder, got '" + options.static_dir + "'");
+  }
   auto store = OpenStore(args);
   if (!store) return 1;
+  // Recovery cuts files back to their records: a second server on the same folder must not run.
+  int lock =
+      ::open((Get(args, "--data") + "/dataup.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
+    std::fprintf(stderr, "dataup-server: another server uses %s\n", Get(args, "--data").c_str());
+    return 1;
+  }
+  for (const std::string& note : store->Recover()) {
+    std::fprintf(stderr, "dataup-server: recovery: %s\n", note.c_str());
+  }
   return dataup::Serve(options, store.get(), &faults);
 }
 
@@ -198,6 +237,15 @@ int RunDump(const Args& args) {
   return 0;
 }
 
+int RunCheck(const Args& args) {
+  auto store = OpenStore(args);
+  if (!store) return 1;
+  std::vector<std::string> problems = store->Check();
+  for (const std::string& p : problems) std::printf("%s\n", p.c_str());
+  if (problems.empty()) std::printf("store is sound\n");
+  return problems.empty() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -217,5 +265,6 @@ int main(int argc, char** argv) {
   if (command == "seed-assignment") return RunSeedAssignment(args);
   if (command == "seed-mie") return RunSeedMie(args);
   if (command == "dump") return RunDump(args);
+  if (command == "check") return RunCheck(args);
   return Usage("unknown command '" + command + "'");
 }

@@ -1,6 +1,5 @@
 #include "server/pages.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +7,9 @@
 #include <cstring>
 #include <set>
 
+#include "server/crash_points.h"
+#include "server/sha256.h"
+#include "server/spool.h"
 #include "server/upload_body.h"
 
 namespace dataup {
@@ -52,22 +54,51 @@ const std::vector<std::string> kEstimateFields = {"GUID",
                                                   "PreparsePolicyNumber",
                                                   "EMSEstimatingPlatformCode"};
 
+// The names of the estimate file types, the only keys allowed behind the platform code.
+const std::set<std::string> kEstimateFileKeys = {
+    "EMSEnvelope",       "EMSAdministration1", "EMSAdministration2",      "EMSVehicle",
+    "EMSDetail",         "EMSHeaderProfile",   "EMSPartsRates",           "EMSLaborRates",
+    "EMSMaterialsRates", "EMSTaxTierProfile",  "EMSAdditionalProfile",    "EMSSubtotals",
+    "EMSTotals",         "EMSNonOEMSupplier",  "EMSAdministration1Memos", "EMSAdministration2Memos",
+    "EMSVehicleMemos",   "MIELocation"};
+
+// Append bodies are held in memory up to this size, beyond it in a temporary file.
+constexpr size_t kSpoolMemory = 64 * 1024;
+
 std::string Fail(const std::string& message) { return Reply::Failure(message).body(); }
 
-// "" when every name is present; else the refusal.
-std::string Require(const std::vector<Field>& f, const std::vector<std::string>& names) {
-  for (const std::string& n : names) {
-    if (!FindValue(f, n)) return "Missing field: " + n;
+// "" when f starts with exactly the fields names, in that order; else the refusal. Fields behind
+// them are left to the caller.
+std::string RequireInOrder(const std::vector<Field>& f, const std::vector<std::string>& names) {
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (i < f.size() && f[i].first == names[i]) continue;
+    if (!FindValue(f, names[i])) return "Missing field: " + names[i];
+    return "Field " + names[i] + " out of order: expected as field " + std::to_string(i + 1);
   }
   return "";
+}
+
+// Like RequireInOrder, and nothing may follow.
+std::string RequireExactly(const std::vector<Field>& f, const std::vector<std::string>& names) {
+  std::string err = RequireInOrder(f, names);
+  if (err.empty() && f.size() > names.size()) {
+    const std::string& key = f[names.size()].first;
+    return key.empty() ? "Unexpected field without a name" : "Unexpected field: " + key;
+  }
+  return err;
 }
 
 std::string Value(const std::vector<Field>& f, const std::string& name) {
   return FindValue(f, name).value_or("");
 }
 
-// A request whose body carries file bytes behind its fields: the bytes are written to a file as
-// they arrive, and the end of the body is checked the same way for every such page.
+std::string SizeMismatch(long long announced, long long stored, const std::string& what) {
+  return "FileSize: " + std::to_string(announced) + " does not match the " +
+         std::to_string(stored) + " bytes " + what;
+}
+
+// A request whose body carries file bytes behind its fields; the end of the body is checked the
+// same way for every such page.
 class StreamedFileRequest : public FileRequest {
  public:
   void Feed(const char* data, size_t len) override { body_.Feed(data, len); }
@@ -78,24 +109,15 @@ class StreamedFileRequest : public FileRequest {
         key_(key),
         body_(
             key, [this](const std::vector<Field>& f) { return Accept(f); },
-            [this](const char* d, size_t n) { Write(d, n); }) {}
-  ~StreamedFileRequest() override {
-    if (out_ != nullptr) std::fclose(out_);
-  }
+            [this](const char* d, size_t n) {
+              sha_.Update(d, n);
+              Take(d, n);
+            }) {}
 
   // Sees the fields before the bytes; false (with error_ set) refuses the request.
   virtual bool Accept(const std::vector<Field>& f) = 0;
-
-  // Opens the file the bytes go to; false with error_ set.
-  bool OpenOutput(const std::string& path, const char* mode) {
-    out_ = std::fopen(path.c_str(), mode);
-    if (out_ == nullptr) {
-      error_ = "Cannot store file: " + std::string(std::strerror(errno));
-      return false;
-    }
-    std::setvbuf(out_, nullptr, _IOFBF, kWriteBuffer);
-    return true;
-  }
+  // The file bytes, in order.
+  virtual void Take(const char* data, size_t len) = 0;
 
   // The refusal decided before any byte was stored, or "".
   std::string EarlyRefusal() const {
@@ -105,12 +127,8 @@ class StreamedFileRequest : public FileRequest {
     return error_;
   }
 
-  // Closes the file and checks the end of the body: "" when the bytes arrived whole, with their
-  // trailer, and as many as size_field announced.
-  std::string CloseOutput(const char* size_field, long long announced) {
-    bool closed = std::fclose(out_) == 0 && !write_failed_;
-    out_ = nullptr;
-    if (!closed) return "Cannot store file: " + std::string(std::strerror(errno));
+  // "" when the bytes arrived with their trailer and as many as size_field announced.
+  std::string CheckEnd(const char* size_field, long long announced) const {
     if (!body_.trailer_ok()) return "Request lacks its 0x04 trailer";
     if (body_.data_bytes() != announced) {
       return std::string(size_field) + ": " + std::to_string(announced) + " does not match the " +
@@ -119,21 +137,14 @@ class StreamedFileRequest : public FileRequest {
     return "";
   }
 
-  bool output_open() const { return out_ != nullptr; }
-
   Store* store_;
   StoredFile file_;
   std::string error_;
+  Sha256 sha_;
 
  private:
-  void Write(const char* d, size_t n) {
-    if (n > 0 && std::fwrite(d, 1, n, out_) != n) write_failed_ = true;
-  }
-
   std::string key_;
   UploadBody body_;
-  FILE* out_ = nullptr;
-  bool write_failed_ = false;
 };
 
 // WriteFile.asp: a new file of the transaction, written beside its final name until it is whole.
@@ -141,20 +152,26 @@ class WriteFileRequest : public StreamedFileRequest {
  public:
   explicit WriteFileRequest(Store* store) : StreamedFileRequest(store, "File") {}
   ~WriteFileRequest() override {
-    if (output_open()) std::remove(part_.c_str());
+    if (out_ != nullptr) {
+      std::fclose(out_);
+      std::remove(part_.c_str());
+    }
   }
 
   std::string Finish() override {
     std::string refusal = EarlyRefusal();
     if (!refusal.empty()) return Fail(refusal);
-    refusal = CloseOutput("FileSize", expected_);
+    refusal = CloseOutput();
+    if (refusal.empty()) refusal = CheckEnd("FileSize", expected_);
+    CrashPoint("written");
     std::string final_path = store_->PathOf(file_.location);
     if (refusal.empty() && std::rename(part_.c_str(), final_path.c_str()) != 0) {
       refusal = "Cannot store file: " + std::string(std::strerror(errno));
     }
+    CrashPoint("renamed");
     if (refusal.empty()) {
       file_.size = expected_;
-      refusal = store_->RecordFile(file_);
+      refusal = store_->RecordFile(file_, sha_.Hex());
       if (!refusal.empty()) std::remove(final_path.c_str());
     }
     if (!refusal.empty()) {
@@ -166,7 +183,7 @@ class WriteFileRequest : public StreamedFileRequest {
 
  private:
   bool Accept(const std::vector<Field>& f) override {
-    error_ = Require(f, {"FileName", "TransactionGUID", "FileSize"});
+    error_ = RequireExactly(f, {"FileName", "TransactionGUID", "FileSize"});
     if (!error_.empty()) return false;
     auto size = ParseCount(Value(f, "FileSize"));
     if (!size) {
@@ -180,36 +197,54 @@ class WriteFileRequest : public StreamedFileRequest {
     if (!error_.empty()) return false;
     file_.location = store_->NewLocation();
     part_ = store_->PathOf(file_.location) + ".part";
-    return OpenOutput(part_, "wb");
+    out_ = std::fopen(part_.c_str(), "wbx");
+    if (out_ == nullptr) {
+      error_ = "Cannot store file: " + std::string(std::strerror(errno));
+      return false;
+    }
+    std::setvbuf(out_, nullptr, _IOFBF, kWriteBuffer);
+    return true;
+  }
+
+  void Take(const char* d, size_t n) override {
+    if (n > 0 && std::fwrite(d, 1, n, out_) != n) write_failed_ = true;
+  }
+
+  // Flushes the bytes to the disk and closes the file; "" or the refusal.
+  std::string CloseOutput() {
+    bool ok = !write_failed_ && std::fflush(out_) == 0 && ::fdatasync(fileno(out_)) == 0;
+    int saved = errno;
+    ok = std::fclose(out_) == 0 && ok;
+    out_ = nullptr;
+    return ok ? "" : "Cannot store file: " + std::string(std::strerror(saved ? saved : errno));
   }
 
   long long expected_ = 0;
   std::string part_;
+  FILE* out_ = nullptr;
+  bool write_failed_ = false;
 };
 
-// AppendToFile.asp: the next chunk of a file; a refused chunk is cut off again so that the file
-// keeps exactly the bytes the client was told were stored.
+// AppendToFile.asp: the next chunk of a file. The chunk is held until its body has arrived whole;
+// only then does the store apply it, under the file's lock.
 class AppendRequest : public StreamedFileRequest {
  public:
-  explicit AppendRequest(Store* store) : StreamedFileRequest(store, "Blob") {}
+  explicit AppendRequest(Store* store)
+      : StreamedFileRequest(store, "Blob"), spool_(store->FilesDir(), kSpoolMemory) {}
 
   std::string Finish() override {
     std::string refusal = EarlyRefusal();
-    if (!refusal.empty()) return Fail(refusal);
-    refusal = CloseOutput("BlobSize", blob_size_);
-    if (refusal.empty()) refusal = store_->SetFileSize(file_.location, file_.size + blob_size_);
-    if (!refusal.empty()) {
-      if (::truncate(store_->PathOf(file_.location).c_str(), file_.size) != 0) {
-        refusal += "; the stored file could not be cut back";
-      }
-      return Fail(refusal);
+    if (refusal.empty()) refusal = spool_.error();
+    if (refusal.empty()) refusal = CheckEnd("BlobSize", blob_size_);
+    if (refusal.empty()) {
+      refusal = store_->Append(location_, file_.transaction_guid, curr_size_, spool_, sha_.Hex());
     }
-    return Reply::Success().body();
+    return refusal.empty() ? Reply::Success().body() : Fail(refusal);
   }
 
  private:
   bool Accept(const std::vector<Field>& f) override {
-    error_ = Require(f, {"sLocation", "TransactionGUID", "CurrSize", "BlobSize"});
+    error_ = RequireExactly(f, {"sLocation", "TransactionGUID", "CurrSize", "BlobSize"});
     if (!error_.empty()) return false;
     auto curr = ParseCount(Value(f, "CurrSize"));
     auto blob = ParseCount(Value(f, "BlobSize"));
@@ -217,23 +252,19 @@ class AppendRequest : public StreamedFileRequest {
       error_ = "CurrSize: and BlobSize: must be byte counts";
       return false;
     }
+    curr_size_ = *curr;
     blob_size_ = *blob;
-    error_ = store_->FindFile(Value(f, "sLocation"), Value(f, "TransactionGUID"), &file_);
-    if (!error_.empty()) return false;
-    if (*curr != file_.size) {
-      error_ = "CurrSize: " + std::to_string(*curr) + " differs from the " +
-               std::to_string(file_.size) + " bytes stored at " + file_.location;
-      return false;
-    }
-    std::string path = store_->PathOf(file_.location);
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || st.st_size != file_.size) {
-      error_ = "Stored file " + file_.location + " is missing or damaged";
-      return false;
-    }
-    return OpenOutput(path, "ab");
+    location_ = Value(f, "sLocation");
+    file_.transaction_guid = Value(f, "TransactionGUID");
+    error_ = store_->FindFile(location_, file_.transaction_guid, &file_);
+    return error_.empty();
   }
 
+  void Take(const char* d, size_t n) override { spool_.Append(d, n); }
+
+  Spool spool_;
+  std::string location_;
+  long long curr_size_ = 0;
   long long blob_size_ = 0;
 };
 
@@ -271,9 +302,11 @@ std::string Pages::Text(const std::string& page, const std::string& body) {
 
 std::string Pages::BeginTransaction(const std::vector<Field>& f) {
   // The code travels as a field of its own: "Code:BEGINTRANS" then TAB.
+  std::string err = RequireExactly(f, {"Code"});
+  if (!err.empty()) return Fail(err);
   if (Value(f, "Code") != "BEGINTRANS") return Fail("Expected Code:BEGINTRANS");
   std::string guid;
-  std::string err = store_->BeginTransaction(&guid);
+  err = store_->BeginTransaction(&guid);
   if (!err.empty()) return Fail(err);
   return Reply::Success().Add("TransactionGUID", guid).body();
 }
@@ -283,9 +316,10 @@ std::string Pages::InsertItem(const std::string& kind, const std::vector<Field>&
                                              : kind == "attachment" ? kAttachmentFields
                                              : kind == "printdoc"   ? kPrintDocFields
                                                                     : kEstimateFields;
-  std::string err = Require(f, required);
+  std::string err = kind == "estimate" ? RequireInOrder(f, required) : RequireExactly(f, required);
   if (!err.empty()) return Fail(err);
-  if (!ParseCount(Value(f, "FileSize"))) return Fail("FileSize: must be a byte count");
+  auto announced = ParseCount(Value(f, "FileSize"));
+  if (!announced) return Fail("FileSize: must be a byte count");
   std::string txn = Value(f, "TransactionGUID");
   err = store_->CheckOpen(txn);
   if (!err.empty()) return Fail(err);
@@ -293,17 +327,19 @@ std::string Pages::InsertItem(const std::string& kind, const std::vector<Field>&
   if (kind != "estimate") {
     err = store_->FindFile(Value(f, "Location"), txn, &file);
     if (!err.empty()) return Fail(err);
+    if (file.size != *announced) return Fail(SizeMismatch(*announced, file.size, "stored"));
   } else {
     // Every field behind the platform code names one file of the estimate by its location.
-    bool files = false;
-    for (const Field& field : f) {
-      if (files) {
-        if (field.first.empty()) return Fail("Estimate file field without a name");
-        err = store_->FindFile(field.second, txn, &file);
-        if (!err.empty()) return Fail(field.first + ": " + err);
-      }
-      if (field.first == "EMSEstimatingPlatformCode") files = true;
+    long long total = 0;
+    for (size_t i = required.size(); i < f.size(); ++i) {
+      if (f[i].first.empty()) return Fail("Estimate file field without a name");
+      if (!kEstimateFileKeys.count(f[i].first)) return Fail("Unknown estimate file: " + f[i].first);
+      err = store_->FindFile(f[i].second, txn, &file);
+      if (!err.empty()) return Fail(f[i].first + ": " + err);
+      total += file.size;
     }
+    if (total != *announced)
+      return Fail(SizeMismatch(*announced, total, "of the estimate's files"));
   }
   err = store_->InsertItem(kind, txn, Value(f, "GUID"), f);
   if (!err.empty()) return Fail(err);
@@ -311,13 +347,13 @@ std::string Pages::InsertItem(const std::string& kind, const std::vector<Field>&
 }
 
 std::string Pages::Commit(const std::vector<Field>& f) {
-  std::string err = Require(f, {"TransactionGUID"});
+  std::string err = RequireExactly(f, {"TransactionGUID"});
   if (err.empty()) err = store_->Commit(Value(f, "TransactionGUID"));
   return err.empty() ? Reply::Success().body() : Fail(err);
 }
 
 std::string Pages::ReadAssignment(const std::vector<Field>& f, bool basename) {
-  std::string err = Require(f, {"GUID"});
+  std::string err = RequireExactly(f, {"GUID"});
   if (!err.empty()) return Fail(err);
   auto a = store_->FindAssignment(Value(f, "GUID"));
   if (!a) return Fail("Assignment not found: " + Value(f, "GUID"));
@@ -330,7 +366,7 @@ std::string Pages::ReadAssignment(const std::vector<Field>& f, bool basename) {
 }
 
 std::string Pages::ReadExport(const std::vector<Field>& f, bool mie) {
-  std::string err = Require(
+  std::string err = RequireExactly(
       f, mie ? std::vector<std::string>{"GUID"} : std::vector<std::string>{"GUID", "ExportField"});
   if (!err.empty()) return Fail(err);
   std::optional<std::string> data =

@@ -1,6 +1,5 @@
 #include "server/store.h"
 
-#include <openssl/evp.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 
@@ -8,6 +7,9 @@
 #include <filesystem>
 #include <map>
 #include <random>
+
+#include "server/sha256.h"
+#include "server/sqlite_stmt.h"
 
 namespace dataup {
 namespace {
@@ -32,65 +34,10 @@ CREATE TABLE IF NOT EXISTS assignments (
 CREATE TABLE IF NOT EXISTS assignment_parts (
   guid TEXT NOT NULL, part TEXT NOT NULL, data BLOB NOT NULL, PRIMARY KEY (guid, part));
 CREATE TABLE IF NOT EXISTS mie_files (guid TEXT PRIMARY KEY, data BLOB NOT NULL);
+CREATE TABLE IF NOT EXISTS file_chunks (
+  location TEXT NOT NULL, offset INTEGER NOT NULL, size INTEGER NOT NULL, sha256 TEXT NOT NULL,
+  PRIMARY KEY (location, offset));
 )sql";
-
-// Statements prepared once per connection and kept, keyed by their text: a chunked upload runs
-// the same few statements thousands of times.
-std::map<std::pair<sqlite3*, std::string>, sqlite3_stmt*>& StatementCache() {
-  static std::map<std::pair<sqlite3*, std::string>, sqlite3_stmt*> cache;
-  return cache;
-}
-
-// One use of a statement; the caller holds the store's lock. Nested uses of one text (the dump)
-// get a statement of their own.
-class Stmt {
- public:
-  Stmt(sqlite3* db, const char* sql, bool cached = true) : cached_(cached) {
-    if (cached_) {
-      sqlite3_stmt*& slot = StatementCache()[{db, sql}];
-      if (slot == nullptr) sqlite3_prepare_v2(db, sql, -1, &slot, nullptr);
-      s_ = slot;
-    } else {
-      sqlite3_prepare_v2(db, sql, -1, &s_, nullptr);
-    }
-  }
-  ~Stmt() {
-    if (!cached_) {
-      sqlite3_finalize(s_);
-    } else if (s_ != nullptr) {
-      sqlite3_reset(s_);
-      sqlite3_clear_bindings(s_);
-    }
-  }
-  Stmt& Bind(int i, const std::string& v) {
-    sqlite3_bind_blob(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-    return *this;
-  }
-  Stmt& BindText(int i, const std::string& v) {
-    sqlite3_bind_text(s_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-    return *this;
-  }
-  Stmt& Bind(int i, long long v) {
-    sqlite3_bind_int64(s_, i, v);
-    return *this;
-  }
-  bool ok() const { return s_ != nullptr; }
-  int Step() { return s_ ? sqlite3_step(s_) : SQLITE_ERROR; }
-  Stmt(const Stmt&) = delete;
-  Stmt& operator=(const Stmt&) = delete;
-  std::string Text(int col) {
-    const void* p = sqlite3_column_blob(s_, col);
-    int n = sqlite3_column_bytes(s_, col);
-    return p ? std::string(static_cast<const char*>(p), n) : std::string();
-  }
-  long long Int(int col) { return sqlite3_column_int64(s_, col); }
-
- private:
-  bool cached_;
-  sqlite3_stmt* s_ = nullptr;
-};
-
-std::string DbError(sqlite3* db) { return std::string("Database error: ") + sqlite3_errmsg(db); }
 
 }  // namespace
 
@@ -108,30 +55,6 @@ std::string NewGuid() {
                 b[1], b[2], b[3], b[4], b[5], b[6], b[7], b[8], b[9], b[10], b[11], b[12], b[13],
                 b[14], b[15]);
   return text;
-}
-
-std::string FileSha256(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return "";
-  EVP_MD_CTX* ctx = EVP_MD_CTX_new();
-  EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr);
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) EVP_DigestUpdate(ctx, buf, n);
-  bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  EVP_DigestFinal_ex(ctx, md, &len);
-  EVP_MD_CTX_free(ctx);
-  if (failed) return "";
-  std::string hex;
-  char two[3];
-  for (unsigned int i = 0; i < len; ++i) {
-    std::snprintf(two, sizeof two, "%02x", md[i]);
-    hex += two;
-  }
-  return hex;
 }
 
 std::unique_ptr<Store> Store::Open(const std::string& data_dir, std::string* error) {
@@ -219,15 +142,6 @@ std::string Store::PathOf(const std::string& location) const {
   return (std::filesystem::path(data_dir_) / "files" / location).string();
 }
 
-std::string Store::RecordFile(const StoredFile& file) {
-  std::lock_guard<std::mutex> lock(mu_);
-  Stmt s(db_,
-         "INSERT INTO files (location, transaction_guid, file_name, size) VALUES (?, ?, ?, ?)");
-  s.BindText(1, file.location).BindText(2, file.transaction_guid).BindText(3, file.file_name);
-  s.Bind(4, file.size);
-  return s.Step() == SQLITE_DONE ? "" : DbError(db_);
-}
-
 std::string Store::FindFile(const std::string& location, const std::string& transaction_guid,
                             StoredFile* file) {
   std::string err = CheckOpen(transaction_guid);
@@ -246,13 +160,6 @@ std::string Store::FindFile(const std::string& location, const std::string& tran
   file->file_name = s.Text(1);
   file->size = s.Int(2);
   return "";
-}
-
-std::string Store::SetFileSize(const std::string& location, long long size) {
-  std::lock_guard<std::mutex> lock(mu_);
-  Stmt s(db_, "UPDATE files SET size = ? WHERE location = ?");
-  s.Bind(1, size).BindText(2, location);
-  return s.Step() == SQLITE_DONE ? "" : DbError(db_);
 }
 
 std::string Store::InsertItem(const std::string& kind, const std::string& transaction_guid,

@@ -1,6 +1,8 @@
 // The reference server over real HTTP: the upload pages store byte-identical files and refuse
 // malformed requests without touching what is stored; the read pages answer seeded data.
 #include <httplib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -158,6 +160,137 @@ TEST_F(ServerTest, RefusesMalformedUploadsAndKeepsWhatWasStored) {
             "SUCCESS");
   auto late = Write(txn, "z");
   EXPECT_NE(Error(late).find("already committed"), std::string::npos) << Error(late);
+}
+
+TEST_F(ServerTest, RefusesFieldsOutOfOrderUnknownOrWithSizesThatDoNotMatch) {
+  std::string txn = Begin();
+  std::string loc = FindValue(Write(txn, "hello"), "Location").value_or("");
+  std::string loc2 = FindValue(Write(txn, "world"), "Location").value_or("");
+  auto image = [&](const std::string& middle, const std::string& size, const std::string& tail) {
+    return "GUID:{I}\tAssignmentGUID:A\tTransactionGUID:" + txn + "\t" + middle +
+           "\tFileSize:" + size + "\tLocation:" + loc + "\t" + tail;
+  };
+  auto estimate = [&](const std::string& size, const std::string& files) {
+    return "GUID:{E}\tFileSize:" + size + "\tAssignmentGUID:A\tTransactionGUID:" + txn +
+           "\tWorkerGUID:W\tWorkerTypeID:1\tPreparseVehicle:\tPreparseClaimNumber:\t"
+           "PreparseInsured:\tPreparseEstimateNumber:\tPreparseSupplementNumber:\t"
+           "PreparsePolicyNumber:\tEMSEstimatingPlatformCode:M\t" +
+           files;
+  };
+  struct Case {
+    const char* what;
+    std::string page, body, error;
+  };
+  const Case cases[] = {
+      {"fields swapped", "InsertImage.asp",
+       image("WorkerGUID:W\tCaption:c\tWorkerTypeID:1", "5", ""),
+       "Field WorkerTypeID out of order: expected as field 5"},
+      {"a field too many", "InsertImage.asp",
+       image("WorkerGUID:W\tWorkerTypeID:1\tCaption:c", "5", "Extra:1\t"),
+       "Unexpected field: Extra"},
+      {"size unlike the stored file", "InsertImage.asp",
+       image("WorkerGUID:W\tWorkerTypeID:1\tCaption:c", "4", ""),
+       "FileSize: 4 does not match the 5 bytes stored"},
+      {"estimate file of no known type", "InsertEMSEstimate.asp",
+       estimate("10", "EMSEnvelope:" + loc + "\tEMSBogus:" + loc2 + "\t"),
+       "Unknown estimate file: EMSBogus"},
+      {"estimate size unlike its files", "InsertEMSEstimate.asp",
+       estimate("9", "EMSEnvelope:" + loc + "\tEMSVehicle:" + loc2 + "\t"),
+       "FileSize: 9 does not match the 10 bytes of the estimate's files"},
+      {"file fields swapped", "WriteFile.asp",
+       "TransactionGUID:" + txn + "\tFileName:a\tFileSize:1\tFile:x\x04",
+       "Field FileName out of order: expected as field 1"},
+      {"begin with a field too many", "BeginAttachmentTransaction.asp", "Code:BEGINTRANS\tX:1\t",
+       "Unexpected field: X"},
+  };
+  for (const Case& c : cases) {
+    auto f = Post(c.page, c.body);
+    EXPECT_EQ(Status(f), "FAILURE") << c.what;
+    EXPECT_NE(Error(f).find(c.error), std::string::npos) << c.what << ": " << Error(f);
+  }
+  EXPECT_EQ(server_.Dump()["transactions"][0]["items"].size(), 0u);
+  auto ok = Post("InsertEMSEstimate.asp",
+                 estimate("10", "EMSEnvelope:" + loc + "\tEMSVehicle:" + loc2 + "\t"));
+  EXPECT_EQ(Status(ok), "SUCCESS") << Error(ok);
+}
+
+TEST_F(ServerTest, PagePathsAreMatchedWholeWithoutRegardToCase) {
+  httplib::Client client("127.0.0.1", server_.port());
+  auto upper = client.Post("/DATAUP/BEGINATTACHMENTTRANSACTION.ASP", "Code:BEGINTRANS\t", "");
+  ASSERT_TRUE(upper);
+  EXPECT_EQ(Status(SplitFields(upper->body)), "SUCCESS");
+  for (const char* path : {"/DATAUP/x.asp", "/dataupx/WriteFile.asp", "/WriteFile.asp"}) {
+    auto res = client.Post(path, "x", "");
+    ASSERT_TRUE(res) << path;
+    EXPECT_EQ(res->status, 404) << path;
+    EXPECT_NE(Error(SplitFields(res->body)).find("Unknown page"), std::string::npos) << path;
+  }
+  auto get = client.Get("/dataup/ReadMIE.asp");
+  ASSERT_TRUE(get);
+  EXPECT_EQ(get->status, 405);
+}
+
+TEST(ServerListen, AnEmptyHostMeansLoopbackAndTheUrlNamesIt) {
+  DataupServer server({"--listen", ":0"});
+  ASSERT_TRUE(server.running());
+  EXPECT_EQ(server.url(), "http://127.0.0.1:" + std::to_string(server.port()));
+}
+
+TEST(ServerStatic, ServesPlainFilesOfItsFolderOnly) {
+  TempDir root;
+  std::string web = root.Sub("web");
+  root.WriteFile("web/index.html", "<html>claims</html>");
+  root.WriteFile("web/io.js", "export {}");
+  root.WriteFile("web/io.d.ts", "export {}");
+  root.WriteFile("web/site.css", "body{}");
+  root.WriteFile("web/logo.png", "PNG");
+  root.WriteFile("web/data.json", "{}");
+  root.WriteFile("web/sub/page.html", "<p>sub</p>");
+  root.WriteFile("secret.txt", "secret");
+  ASSERT_EQ(symlink(root.Sub("secret.txt").c_str(), (web + "/link.txt").c_str()), 0);
+  ASSERT_EQ(mkfifo((web + "/pipe.js").c_str(), 0600), 0);
+  DataupServer server({"--static", web});
+  ASSERT_TRUE(server.running());
+  httplib::Client client("127.0.0.1", server.port());
+
+  struct Case {
+    const char* path;
+    int status;
+    const char* type;
+    const char* body;
+  };
+  const Case cases[] = {
+      {"/", 200, "text/html; charset=utf-8", "<html>claims</html>"},
+      {"/io.js", 200, "text/javascript; charset=utf-8", "export {}"},
+      {"/io.d.ts", 200, "application/typescript; charset=utf-8", "export {}"},
+      {"/site.css", 200, "text/css; charset=utf-8", "body{}"},
+      {"/logo.png", 200, "image/png", "PNG"},
+      {"/data.json", 200, "application/json", "{}"},
+      {"/sub/../sub/./page.html", 200, "text/html; charset=utf-8", "<p>sub</p>"},
+      {"/../secret.txt", 404, nullptr, nullptr},
+      {"/sub/../../secret.txt", 404, nullptr, nullptr},
+      {"/%2e%2e/secret.txt", 404, nullptr, nullptr},
+      {"/link.txt", 404, nullptr, nullptr},
+      {"/pipe.js", 404, nullptr, nullptr},
+      {"/missing.html", 404, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    auto res = client.Get(c.path);
+    ASSERT_TRUE(res) << c.path;
+    EXPECT_EQ(res->status, c.status) << c.path;
+    if (c.status == 200) {
+      EXPECT_EQ(res->get_header_value("Content-Type"), c.type) << c.path;
+      EXPECT_EQ(res->body, c.body) << c.path;
+    }
+    EXPECT_EQ(res->body.find("secret"), std::string::npos) << c.path;
+  }
+  auto post = client.Post("/io.js", "x", "");
+  ASSERT_TRUE(post);
+  EXPECT_EQ(post->status, 405);
+  // The pages are served beside the folder.
+  auto begin = client.Post("/dataup/BeginAttachmentTransaction.asp", "Code:BEGINTRANS\t", "");
+  ASSERT_TRUE(begin);
+  EXPECT_EQ(FindValue(SplitFields(begin->body), "Status"), "SUCCESS");
 }
 
 TEST_F(ServerTest, UnknownPageIsRefusedWithAMessage) {

@@ -39,7 +39,10 @@ pid_t Spawn(std::vector<std::string> args, int* out_fd) {
 
 std::string DataupServer::Binary() { return DATAUP_SERVER_PATH; }
 
-DataupServer::DataupServer(std::vector<std::string> extra_args) {
+DataupServer::DataupServer(std::vector<std::string> extra_args) { Start(extra_args); }
+
+void DataupServer::Start(const std::vector<std::string>& extra_args) {
+  port_ = 0;
   std::vector<std::string> args = {Binary(), "--listen", "127.0.0.1:0", "--data", data_.path()};
   args.insert(args.end(), extra_args.begin(), extra_args.end());
   int out = -1;
@@ -51,17 +54,37 @@ DataupServer::DataupServer(std::vector<std::string> extra_args) {
   while (read(out, &c, 1) == 1 && c != '\n') line += c;
   close(out);
   size_t colon = line.rfind(':');
-  if (line.rfind("dataup-server listening", 0) == 0 && colon != std::string::npos) {
+  const std::string announce = "dataup-server listening on ";
+  if (line.rfind(announce, 0) == 0 && colon != std::string::npos) {
     port_ = std::atoi(line.c_str() + colon + 1);
+    url_ = line.substr(announce.size());
   }
 }
 
-DataupServer::~DataupServer() {
+DataupServer::~DataupServer() { Stop(); }
+
+void DataupServer::Stop() {
   if (pid_ > 0) {
     kill(pid_, SIGTERM);
     int status = 0;
     waitpid(pid_, &status, 0);
+    pid_ = -1;
   }
+  port_ = 0;
+}
+
+void DataupServer::Restart(std::vector<std::string> extra_args) {
+  Stop();
+  Start(extra_args);
+}
+
+int DataupServer::WaitForExit() {
+  if (pid_ <= 0) return -1;
+  int status = 0;
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+  port_ = 0;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
 int RunProgram(const std::vector<std::string>& argv, std::string* output) {

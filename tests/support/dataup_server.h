@@ -21,8 +21,16 @@ class DataupServer {
   DataupServer(const DataupServer&) = delete;
   DataupServer& operator=(const DataupServer&) = delete;
 
+  // Stops the server (or reaps it when it has ended by itself) and starts it again on the same
+  // data folder; the port may change.
+  void Restart(std::vector<std::string> extra_args = {});
+  // Waits for the server to end by itself: its exit code, or minus the signal that ended it.
+  int WaitForExit();
+
   bool running() const { return port_ > 0; }
   int port() const { return port_; }
+  // The URL the server announced it listens on.
+  const std::string& url() const { return url_; }
   // "127.0.0.1:PORT", the form a server name takes.
   std::string server_name() const { return "127.0.0.1:" + std::to_string(port_); }
   const std::string& data_dir() const { return data_.path(); }
@@ -36,9 +44,13 @@ class DataupServer {
   static std::string Binary();
 
  private:
+  void Start(const std::vector<std::string>& extra_args);
+  void Stop();
+
   TempDir data_;
   pid_t pid_ = -1;
   int port_ = 0;
+  std::string url_;
 };
 
 // Runs argv and collects its stdout; returns the exit code, or -1 when it cannot be started.

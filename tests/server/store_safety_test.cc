@@ -1,0 +1,331 @@
+// The store under bad clients and crashes: a body that does not arrive whole is never acted on,
+// appends to one file are applied one at a time and whole, a lost reply costs one retry, and a
+// server killed at any point of an upload comes back consistent.
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "server/fields.h"
+#include "server/sha256.h"
+#include "tests/support/dataup_server.h"
+#include "tests/support/raw_http.h"
+
+namespace {
+
+using brisken::testing::DataupServer;
+using brisken::testing::PostOnce;
+using brisken::testing::RawConnection;
+using dataup::FindValue;
+using dataup::SplitFields;
+
+std::string Bytes(size_t n, int seed) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 31 + seed * 7) % 256);
+  return s;
+}
+
+std::string Sha(const std::string& bytes) {
+  dataup::Sha256 sha;
+  sha.Update(bytes.data(), bytes.size());
+  return sha.Hex();
+}
+
+std::string StatusOf(const std::string& reply) {
+  return FindValue(SplitFields(reply), "Status").value_or("<none>");
+}
+
+std::string ErrorOf(const std::string& reply) {
+  return FindValue(SplitFields(reply), "ErrorMessage").value_or("");
+}
+
+std::string WriteBody(const std::string& txn, const std::string& bytes) {
+  return "FileName:a.jpg\tTransactionGUID:" + txn + "\tFileSize:" + std::to_string(bytes.size()) +
+         "\tFile:" + bytes + "\x04";
+}
+
+std::string AppendBody(const std::string& loc, const std::string& txn, size_t curr,
+                       const std::string& bytes) {
+  return "sLocation:" + loc + "\tTransactionGUID:" + txn + "\tCurrSize:" + std::to_string(curr) +
+         "\tBlobSize:" + std::to_string(bytes.size()) + "\tBlob:" + bytes + "\x04";
+}
+
+class StoreSafetyTest : public ::testing::Test {
+ protected:
+  void Start(std::vector<std::string> args = {}) {
+    server_ = std::make_unique<DataupServer>(std::move(args));
+    ASSERT_TRUE(server_->running());
+  }
+  std::string Post(const std::string& page, const std::string& body) {
+    return PostOnce(server_->port(), "/dataup/" + page, body);
+  }
+  std::string Begin() {
+    return FindValue(SplitFields(Post("BeginAttachmentTransaction.asp", "Code:BEGINTRANS\t")),
+                     "TransactionGUID")
+        .value_or("");
+  }
+  std::string Write(const std::string& txn, const std::string& bytes) {
+    std::string reply = Post("WriteFile.asp", WriteBody(txn, bytes));
+    EXPECT_EQ(StatusOf(reply), "SUCCESS") << ErrorOf(reply);
+    return FindValue(SplitFields(reply), "Location").value_or("");
+  }
+  std::string Append(const std::string& loc, const std::string& txn, size_t curr,
+                     const std::string& bytes) {
+    return Post("AppendToFile.asp", AppendBody(loc, txn, curr, bytes));
+  }
+  // The dump's record of the file at location.
+  nlohmann::json FileRecord(const std::string& location) {
+    nlohmann::json dump = server_->Dump();
+    for (const auto& tx : dump["transactions"]) {
+      for (const auto& f : tx["files"]) {
+        if (f["location"] == location) return f;
+      }
+    }
+    return nullptr;
+  }
+  int Check(std::string* out = nullptr) {
+    std::string text;
+    int rc = server_->RunCommand("check", {}, &text);
+    if (out != nullptr) *out = text;
+    return rc;
+  }
+  // Files the store folder holds, partial ones included.
+  std::vector<std::string> StoredNames() {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(server_->data_dir() + "/files")) {
+      names.push_back(e.path().filename().string());
+    }
+    return names;
+  }
+  // Waits until no partial file is left: the server has dropped every request cut short.
+  bool NoPartialFiles() {
+    for (int i = 0; i < 3000; ++i) {
+      bool partial = false;
+      for (const std::string& n : StoredNames()) partial |= n.ends_with(".part");
+      if (!partial) return true;
+      usleep(10000);
+    }
+    return false;
+  }
+
+  std::unique_ptr<DataupServer> server_;
+};
+
+TEST_F(StoreSafetyTest, ABodyThatDoesNotArriveWholeIsNeverActedOn) {
+  Start({"--timeout", "2"});
+  std::string txn = Begin();
+  std::string loc = Write(txn, Bytes(100, 1));
+  std::string estimate =
+      "GUID:{E}\tFileSize:100\tAssignmentGUID:A\tTransactionGUID:" + txn +
+      "\tWorkerGUID:W\tWorkerTypeID:1\tPreparseVehicle:\tPreparseClaimNumber:\tPreparseInsured:\t"
+      "PreparseEstimateNumber:\tPreparseSupplementNumber:\tPreparsePolicyNumber:\t"
+      "EMSEstimatingPlatformCode:M\tEMSEnvelope:" +
+      loc + "\tEMSAdministration1:" + loc + "\tEMSVehicle:" + loc + "\t";
+  struct Case {
+    const char* what;
+    std::string page, body;
+    long long announced;  // -1: the body's own length
+    size_t sent;
+    bool wait_for_timeout;
+  };
+  const Case cases[] = {
+      {"new file, connection closed", "WriteFile.asp", WriteBody(txn, Bytes(5000, 2)), -1, 3000,
+       false},
+      {"new file, client silent", "WriteFile.asp", WriteBody(txn, Bytes(5000, 2)), -1, 3000, true},
+      {"append, connection closed", "AppendToFile.asp", AppendBody(loc, txn, 100, Bytes(900, 3)),
+       -1, 500, false},
+      {"append, client silent", "AppendToFile.asp", AppendBody(loc, txn, 100, Bytes(900, 3)), -1,
+       500, true},
+      {"estimate whose last file field is missing", "InsertEMSEstimate.asp", estimate, -1,
+       estimate.size() - 40, false},
+      {"transaction begun, body short", "BeginAttachmentTransaction.asp", "Code:BEGINTRANS\t", 100,
+       16, true},
+      {"a terabyte announced", "WriteFile.asp", WriteBody(txn, "x"), 1000000000000LL, 16, true},
+  };
+  for (const Case& c : cases) {
+    RawConnection conn(server_->port());
+    long long announced = c.announced < 0 ? static_cast<long long>(c.body.size()) : c.announced;
+    ASSERT_TRUE(conn.SendHead("/dataup/" + c.page, announced)) << c.what;
+    ASSERT_TRUE(conn.Send(c.body.substr(0, c.sent))) << c.what;
+    if (c.wait_for_timeout) {
+      int status = 0;
+      std::string reply;
+      EXPECT_FALSE(conn.ReadReply(&status, &reply)) << c.what << " was answered: " << reply;
+    }
+    conn.Close();
+  }
+  ASSERT_TRUE(NoPartialFiles());
+  nlohmann::json dump = server_->Dump();
+  ASSERT_EQ(dump["transactions"].size(), 1u);
+  EXPECT_TRUE(dump["transactions"][0]["items"].empty());
+  ASSERT_EQ(dump["transactions"][0]["files"].size(), 1u);
+  EXPECT_EQ(dump["transactions"][0]["files"][0]["size_on_disk"], 100);
+  EXPECT_EQ(StoredNames(), std::vector<std::string>{loc});
+  EXPECT_EQ(Check(), 0);
+  // The file takes the append that was cut short, now sent whole.
+  EXPECT_EQ(StatusOf(Append(loc, txn, 100, Bytes(900, 3))), "SUCCESS");
+}
+
+TEST_F(StoreSafetyTest, AStalledAppendAndItsRetryLeaveTheFileWhole) {
+  Start();
+  const std::string first = Bytes(32768, 1), chunk = Bytes(20000, 2);
+  // The stalled append either breaks off, or wakes up after its retry succeeded (its reply lost).
+  for (bool stalled_one_finishes : {false, true}) {
+    std::string txn = Begin();
+    std::string loc = Write(txn, first);
+    std::string body = AppendBody(loc, txn, 32768, chunk);
+    RawConnection stalled(server_->port());
+    ASSERT_TRUE(stalled.SendHead("/dataup/AppendToFile.asp", static_cast<long long>(body.size())));
+    ASSERT_TRUE(stalled.Send(body.substr(0, 10000)));
+
+    std::string retry = Append(loc, txn, 32768, chunk);
+    ASSERT_EQ(StatusOf(retry), "SUCCESS") << ErrorOf(retry);
+    if (stalled_one_finishes) {
+      ASSERT_TRUE(stalled.Send(body.substr(10000)));
+      int status = 0;
+      std::string reply;
+      ASSERT_TRUE(stalled.ReadReply(&status, &reply));
+      EXPECT_EQ(StatusOf(reply), "SUCCESS") << "the same bytes are already stored";
+    }
+    std::string image =
+        "GUID:{I" + std::to_string(stalled_one_finishes) +
+        "}\tAssignmentGUID:A\tTransactionGUID:" + txn +
+        "\tWorkerGUID:W\tWorkerTypeID:1\tCaption:c\tFileSize:52768\tLocation:" + loc + "\t";
+    ASSERT_EQ(StatusOf(Post("InsertImage.asp", image)), "SUCCESS");
+    ASSERT_EQ(StatusOf(Post("CommitAttachmentTransaction.asp", "TransactionGUID:" + txn + "\t")),
+              "SUCCESS");
+    stalled.Close();
+    ASSERT_TRUE(NoPartialFiles());
+
+    nlohmann::json f = FileRecord(loc);
+    EXPECT_EQ(f["size"], 52768);
+    EXPECT_EQ(f["size_on_disk"], 52768);
+    EXPECT_EQ(f["sha256"], Sha(first + chunk));
+  }
+  EXPECT_EQ(Check(), 0);
+}
+
+TEST_F(StoreSafetyTest, ConcurrentAppendsAtOneSizeStoreExactlyOne) {
+  Start();
+  std::string txn = Begin();
+  std::string loc = Write(txn, Bytes(100, 0));
+  // All three bodies are in the server but their last byte; then the last bytes go together.
+  std::vector<std::unique_ptr<RawConnection>> conns;
+  std::vector<std::string> bodies;
+  for (int i = 0; i < 3; ++i) {
+    bodies.push_back(AppendBody(loc, txn, 100, Bytes(1000, i + 1)));
+    conns.push_back(std::make_unique<RawConnection>(server_->port()));
+    ASSERT_TRUE(
+        conns[i]->SendHead("/dataup/AppendToFile.asp", static_cast<long long>(bodies[i].size())));
+    ASSERT_TRUE(conns[i]->Send(bodies[i].substr(0, bodies[i].size() - 1)));
+  }
+  for (auto& c : conns) ASSERT_TRUE(c->Send("\x04"));
+  int successes = 0, winner = -1;
+  for (int i = 0; i < 3; ++i) {
+    int status = 0;
+    std::string reply;
+    ASSERT_TRUE(conns[i]->ReadReply(&status, &reply));
+    if (StatusOf(reply) == "SUCCESS") {
+      ++successes;
+      winner = i;
+    } else {
+      EXPECT_NE(ErrorOf(reply).find("CurrSize: 100 differs from the 1100 bytes"), std::string::npos)
+          << ErrorOf(reply);
+    }
+  }
+  ASSERT_EQ(successes, 1);
+  nlohmann::json f = FileRecord(loc);
+  EXPECT_EQ(f["size"], 1100);
+  EXPECT_EQ(f["size_on_disk"], 1100);
+  EXPECT_EQ(f["sha256"], Sha(Bytes(100, 0) + Bytes(1000, winner + 1)));
+}
+
+TEST_F(StoreSafetyTest, ARetryOfTheLastAppendIsAnsweredWithoutWritingTwice) {
+  Start();
+  std::string txn = Begin();
+  std::string loc = Write(txn, "head");
+  ASSERT_EQ(StatusOf(Append(loc, txn, 4, "tail")), "SUCCESS");
+  EXPECT_EQ(StatusOf(Append(loc, txn, 4, "tail")), "SUCCESS");
+  std::string other = Append(loc, txn, 4, "TAIL");
+  EXPECT_NE(ErrorOf(other).find("CurrSize: 4 differs from the 8 bytes"), std::string::npos)
+      << other;
+  std::string older = Append(loc, txn, 0, "head");
+  EXPECT_NE(StatusOf(older), "SUCCESS") << "only the last range answers a retry";
+  EXPECT_EQ(FileRecord(loc)["sha256"], Sha("headtail"));
+  EXPECT_EQ(FileRecord(loc)["size_on_disk"], 8);
+}
+
+// The server is killed with SIGKILL at each point of a request; started again it repairs what was
+// left half-done, check passes, and the client's retry completes the file.
+TEST_F(StoreSafetyTest, AServerKilledMidUploadRestartsConsistent) {
+  const std::string a = Bytes(32768, 1), b = Bytes(32768, 2), c = Bytes(5000, 3);
+  const std::vector<std::pair<std::string, std::string>> cuts = {
+      {"AppendToFile.asp:2", "received"}, {"AppendToFile.asp:2", "half-written"},
+      {"AppendToFile.asp:2", "written"},  {"AppendToFile.asp:2", "recorded"},
+      {"WriteFile.asp:2", "written"},     {"WriteFile.asp:2", "renamed"},
+      {"WriteFile.asp:2", "recorded"},
+  };
+  for (const auto& [call, point] : cuts) {
+    SCOPED_TRACE(call + " " + point);
+    Start({"--fault", call + ":crash:" + point});
+    std::string txn = Begin();
+    std::string loc = Write(txn, a);
+    ASSERT_EQ(StatusOf(Append(loc, txn, 32768, b)), "SUCCESS");
+    bool append = call.starts_with("Append");
+    std::string crashed =
+        append ? Append(loc, txn, 65536, c) : Post("WriteFile.asp", WriteBody(txn, c));
+    EXPECT_EQ(crashed, "") << "answered before the crash";
+    EXPECT_EQ(server_->WaitForExit(), -SIGKILL);
+
+    std::string report;
+    // Bytes written but never recorded are what check finds before the restart repairs them.
+    bool left_over = point == "half-written" || point == "written" || point == "renamed";
+    EXPECT_EQ(Check(&report), left_over ? 1 : 0) << report;
+    server_->Restart();
+    ASSERT_TRUE(server_->running());
+    EXPECT_EQ(Check(&report), 0) << report;
+    nlohmann::json f = FileRecord(loc);
+    EXPECT_EQ(f["size"], f["size_on_disk"]);
+    EXPECT_EQ(f["sha256"], Sha(append && point == "recorded" ? a + b + c : a + b));
+
+    // The client repeats what got no answer.
+    if (append) {
+      ASSERT_EQ(StatusOf(Append(loc, txn, 65536, c)), "SUCCESS");
+      EXPECT_EQ(FileRecord(loc)["sha256"], Sha(a + b + c));
+    } else {
+      std::string again = Write(txn, c);
+      EXPECT_EQ(FileRecord(again)["sha256"], Sha(c));
+    }
+    EXPECT_EQ(Check(&report), 0) << report;
+    server_.reset();
+  }
+}
+
+TEST_F(StoreSafetyTest, CheckNamesAFileThatDiffersFromItsRecord) {
+  Start();
+  std::string txn = Begin();
+  std::string loc = Write(txn, Bytes(1000, 1));
+  ASSERT_EQ(StatusOf(Append(loc, txn, 1000, Bytes(500, 2))), "SUCCESS");
+  std::string report;
+  EXPECT_EQ(Check(&report), 0) << report;
+  {
+    std::fstream f(server_->data_dir() + "/files/" + loc,
+                   std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(1200);
+    f.put('!');
+  }
+  EXPECT_EQ(Check(&report), 1);
+  EXPECT_NE(report.find(loc + ": bytes 1000 to 1500 differ from what was stored"),
+            std::string::npos)
+      << report;
+  std::filesystem::resize_file(server_->data_dir() + "/files/" + loc, 10);
+  EXPECT_EQ(Check(&report), 1);
+  EXPECT_NE(report.find(loc + ": 10 bytes on disk, 1500 recorded"), std::string::npos) << report;
+}
+
+}  // namespace
