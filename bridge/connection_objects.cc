@@ -46,9 +46,23 @@ void ConnectionObjects::Handle(ConnectionId connection, const Request& request) 
                         : request.op == Op::kSet ? Access::kSet
                                                  : Access::kCall;
   CallReply outcome;
-  Guarded([&] { outcome = calls_.Invoke(*io, request.member, access, request.args); });
+  Guarded([&] {
+    outcome = calls_.Invoke(*io, request.member, access, request.args);
+    auto entry = objects_.find(request.object);
+    if (entry != objects_.end() && !entry->second.released)
+      WatchTransferWindow(request.object, entry->second);
+  });
   Reply(connection, outcome.ok ? ReplyResult(request.id, outcome.result, outcome.out_args)
                                : ReplyError(request.id, outcome.error));
+}
+
+void ConnectionObjects::WatchTransferWindow(int64_t object, Entry& entry) {
+  const auto& window = entry.io->transfer_window();
+  if (!window || (entry.progress && entry.progress->Watches(window.get()))) return;
+  const ConnectionId connection = entry.connection;
+  entry.progress = std::make_unique<ProgressRelay>(window, [this, connection, object](int percent) {
+    send_(connection, EventProgress(object, percent));
+  });
 }
 
 void ConnectionObjects::Guarded(const std::function<void()>& work) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bridge/member_calls.h"
+#include "bridge/progress_relay.h"
 #include "bridge/wire.h"
 #include "core/process_state.h"
 
@@ -41,12 +42,15 @@ class ConnectionObjects {
   struct Entry {
     ConnectionId connection;
     std::unique_ptr<automation::IO> io;
+    std::unique_ptr<ProgressRelay> progress = nullptr;  // on the transfer window io opened last
     bool released = false;
   };
 
   automation::IO* Find(ConnectionId connection, int64_t object);
   // Runs work that may pump pending events; releases asked for meanwhile happen afterwards.
   void Destroy(int64_t object);
+  // After a call: relays the progress of a transfer window the call opened.
+  void WatchTransferWindow(int64_t object, Entry& entry);
   void Guarded(const std::function<void()>& work);
   void Reply(ConnectionId connection, std::string message) {
     send_(connection, std::move(message));

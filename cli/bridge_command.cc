@@ -9,6 +9,7 @@
 
 #include "bridge/bridge.h"
 #include "bridge/bridge_settings.h"
+#include "bridge/headless_windows.h"
 #include "bridge/work_queue.h"
 #include "cli/command.h"
 #include "cli/console_ui.h"
@@ -53,7 +54,9 @@ int RunBridge(CommandContext& ctx) {
 
   bridge::WorkQueue ui_thread;
   PumpingEnv env(ctx.state->env, ui_thread);
-  ProcessState state(&env, ctx.ui, ini_path);
+  bridge::HeadlessWindows windows(*ctx.ui, ui_thread);
+  ProcessState state(&env, &windows, ini_path);
+  windows.RunTransfersOf(&state);
   std::ostream& err = *ctx.err;
   bridge::BridgeOptions options;
   options.log = [&err](const std::string& line) { err << line << std::endl; };

@@ -4,7 +4,10 @@
 
 namespace brisken::testing {
 
-BridgeFixture::BridgeFixture() = default;
+BridgeFixture::BridgeFixture() {
+  windows_.RunTransfersOf(&state_);
+  env_.pump_step = 0.01f;  // the transfer window's closing pause ends after a few pumps
+}
 
 BridgeFixture::~BridgeFixture() {
   queue_.Stop();

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge/bridge.h"
+#include "bridge/headless_windows.h"
 #include "bridge/work_queue.h"
 #include "tests/support/fake_env.h"
 #include "tests/support/scripted_ui.h"
@@ -45,10 +46,11 @@ class BridgeFixture : public ::testing::Test {
   TempDir dir_;
   FakeEnv env_{dir_.path()};
   ScriptedUi ui_;
-  ProcessState state_{&env_, &ui_};
+  bridge::WorkQueue queue_;
+  bridge::HeadlessWindows windows_{ui_, queue_};
+  ProcessState state_{&env_, &windows_};
 
  private:
-  bridge::WorkQueue queue_;
   std::thread ui_thread_;
   std::unique_ptr<bridge::Bridge> bridge_;
   std::mutex log_mutex_;

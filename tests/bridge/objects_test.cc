@@ -127,6 +127,33 @@ TEST_F(ObjectsTest, PublishInfoOnlyForTheObjectWhoseInitRan) {
   }
 }
 
+TEST_F(ObjectsTest, IOStatusTwicePerTransferInOrderToTheObjectThatStartedIt) {
+  WsClient page;
+  const std::vector<int64_t> ids = Open(page, 2);
+  // Nobody answers on port 1: the run ends in "ERROR" after its "BUSY".
+  const json started = Call(page, {{"op", "call"},
+                                   {"object", ids[0]},
+                                   {"member", "MoveFilesToServer"},
+                                   {"args", {"{A}", "{W}", "7", "127.0.0.1:1"}}});
+  ASSERT_EQ(started["result"], true);
+  std::vector<json> statuses;
+  while (statuses.size() < 2) {
+    auto message = page.Receive();
+    ASSERT_TRUE(message);
+    if ((*message)["event"] == "IOStatus") statuses.push_back(*message);
+  }
+  EXPECT_EQ(statuses[0]["object"], ids[0]);
+  EXPECT_EQ(statuses[0]["args"][0], "BUSY");
+  EXPECT_EQ(statuses[1]["object"], ids[0]);
+  EXPECT_EQ(statuses[1]["args"], json({"ERROR", "Error Occurred"}));
+  EXPECT_EQ(Call(page, {{"op", "get"}, {"object", ids[0]}, {"member", "LastIOStatusID"}})["result"],
+            "ERROR");
+  EXPECT_EQ(Call(page, {{"op", "get"}, {"object", ids[1]}, {"member", "LastIOStatusID"}})["result"],
+            "");
+  for (const json& event : page.events())
+    EXPECT_NE(event.value("object", int64_t{0}), ids[1]) << event.dump();
+}
+
 TEST_F(ObjectsTest, AClosedConnectionReleasesItsObjectsAndOnlyThose) {
   WsClient leaving, staying;
   const std::vector<int64_t> gone = Open(leaving, 2);
