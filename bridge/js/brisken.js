@@ -97,8 +97,12 @@ class Agent {
     this._objects.set(reply.object, object);
     return new Proxy(object, {
       get(target, name) {
+        // Not a thenable: awaiting the object must not call the agent.
         if (typeof name !== 'string' || name === 'then') return undefined;
-        if (OWN.has(name)) return target[name];
+        if (OWN.has(name) || name.startsWith('_')) {
+          const value = target[name];
+          return typeof value === 'function' ? value.bind(target) : value;
+        }
         return (...args) => target._call('call', name, args);
       },
     });
