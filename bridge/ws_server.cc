@@ -300,6 +300,10 @@ void WsServer::Impl::Accept(tcp::acceptor& acceptor) {
           if (sessions_.size() >= static_cast<size_t>(4 * limits_.max_connections)) {
             Log("bridge: refused a connection: too many handshakes in progress");
           } else {
+            // Messages are small and answered one by one: waiting to fill a segment only adds
+            // delay.
+            beast::error_code ignored;
+            socket.set_option(tcp::no_delay(true), ignored);
             const ConnectionId id = next_id_++;
             auto session = std::make_shared<Session>(*this, id, std::move(socket));
             sessions_.emplace(id, session);
