@@ -60,9 +60,19 @@ async function startConnection() {
     log(`connect failed: ${e.message}`);
     return;
   }
-  io.on('PublishInfo', () => {
+  // One refresh at a time: a heartbeat that comes while the lists are read is skipped.
+  let refreshing = false;
+  io.on('PublishInfo', async () => {
     log('PublishInfo');
-    refreshLists().catch((e) => log(`refresh failed: ${e.message}`));
+    if (refreshing) return;
+    refreshing = true;
+    try {
+      await refreshLists();
+    } catch (e) {
+      log(`refresh failed: ${e.message}`);
+    } finally {
+      refreshing = false;
+    }
   });
   io.on('IOStatus', (status, message) => {
     log(`IOStatus ${status} ${message}`);
