@@ -47,5 +47,6 @@ int RunEstimate(CommandContext& ctx);
 int RunUpload(CommandContext& ctx);
 int RunDeliver(CommandContext& ctx);
 int RunDeliverMie(CommandContext& ctx);
+int RunBridge(CommandContext& ctx);
 
 }  // namespace brisken::cli

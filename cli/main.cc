@@ -34,6 +34,8 @@ const Command kCommands[] = {
     {"deliver-mie", RunDeliverMie,
      "deliver-mie --server HOST[:PORT] [--secure] --estimate-guid G  save a MIE file into "
      "MIEDelivery"},
+    {"bridge", RunBridge,
+     "bridge [--port N]        serve web pages on loopback (WebSocket) until stopped"},
 };
 
 void PrintUsage(std::ostream& out) {

@@ -1,0 +1,218 @@
+// bench-bridge [CALLS]: the page's round trip to IO over the bridge, p50 and p99 of TheCountOf over
+// CALLS calls (10,000 by default), against the floor: the same client against a WebSocket echo
+// server that does nothing but send each message back. Then a burst: CALLS calls sent without
+// waiting while the heartbeat runs every millisecond; every reply must come back in order.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+
+#include "bridge/bridge.h"
+#include "bridge/bridge_settings.h"
+#include "bridge/headless_windows.h"
+#include "bridge/work_queue.h"
+#include "tests/support/fake_env.h"
+#include "tests/support/scripted_ui.h"
+#include "tests/support/temp_dir.h"
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using tcp = asio::ip::tcp;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+using namespace brisken;
+
+constexpr char kOrigin[] = "https://claims.example.com";
+
+// The floor: one connection, every message echoed, nothing else.
+class EchoServer {
+ public:
+  EchoServer() : acceptor_(ioc_, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
+    thread_ = std::thread([this] {
+      tcp::socket socket = acceptor_.accept();
+      socket.set_option(tcp::no_delay(true));
+      websocket::stream<tcp::socket> ws(std::move(socket));
+      ws.accept();
+      beast::flat_buffer buffer;
+      beast::error_code ec;
+      for (;;) {
+        ws.read(buffer, ec);
+        if (ec) return;
+        ws.text(true);
+        ws.write(buffer.data(), ec);
+        buffer.consume(buffer.size());
+        if (ec) return;
+      }
+    });
+  }
+  ~EchoServer() { thread_.join(); }
+  uint16_t port() const { return acceptor_.local_endpoint().port(); }
+
+ private:
+  asio::io_context ioc_;
+  tcp::acceptor acceptor_;
+  std::thread thread_;
+};
+
+class Client {
+ public:
+  explicit Client(uint16_t port) : ws_(ioc_) {
+    ws_.next_layer().connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    ws_.next_layer().set_option(tcp::no_delay(true));
+    ws_.set_option(websocket::stream_base::decorator(
+        [](websocket::request_type& request) { request.set("Origin", kOrigin); }));
+    ws_.handshake("127.0.0.1:" + std::to_string(port), "/");
+    ws_.text(true);
+  }
+  ~Client() {
+    beast::error_code ignored;
+    ws_.close(websocket::close_code::normal, ignored);
+  }
+  void Send(const std::string& text) { ws_.write(asio::buffer(text)); }
+  std::string Receive() {
+    buffer_.consume(buffer_.size());
+    ws_.read(buffer_);
+    return beast::buffers_to_string(buffer_.data());
+  }
+  // The next message that is not an event.
+  std::string Reply() {
+    for (;;) {
+      std::string message = Receive();
+      if (message.rfind("{\"event\"", 0) != 0) return message;
+    }
+  }
+
+ private:
+  asio::io_context ioc_;
+  websocket::stream<tcp::socket> ws_;
+  beast::flat_buffer buffer_;
+};
+
+std::string CountRequest(int id, int64_t object) {
+  return "{\"id\":" + std::to_string(id) + ",\"op\":\"call\",\"object\":" + std::to_string(object) +
+         ",\"member\":\"TheCountOf\",\"args\":[\"Photos\"]}";
+}
+
+struct Percentiles {
+  double p50, p99;
+};
+
+Percentiles RoundTrips(Client& client, int calls, const std::function<std::string(int)>& request) {
+  std::vector<double> micros;
+  micros.reserve(calls);
+  for (int i = 0; i < calls; ++i) {
+    const std::string text = request(i);
+    const auto start = Clock::now();
+    client.Send(text);
+    client.Reply();
+    micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+  }
+  std::sort(micros.begin(), micros.end());
+  return {micros[micros.size() / 2], micros[micros.size() * 99 / 100]};
+}
+
+// The agent as brisken-cli bridge runs it, with a scripted UI and a test folder for its files.
+class Agent {
+ public:
+  explicit Agent(std::chrono::milliseconds tick) {
+    bridge::RememberAllowedOrigin(state_.settings.ini_path(), kOrigin);
+    windows_.RunTransfersOf(&state_);
+    bridge::BridgeOptions options;
+    options.limits.tick_interval = tick;
+    door_ = std::make_unique<bridge::Bridge>(state_, queue_, std::move(options));
+    std::string error;
+    if (!door_->Open(0, &error)) {
+      std::fprintf(stderr, "bench-bridge: %s\n", error.c_str());
+      std::exit(1);
+    }
+    door_->Start();
+    ui_thread_ = std::thread([this] { queue_.Run(); });
+  }
+  ~Agent() {
+    queue_.Stop();
+    ui_thread_.join();
+  }
+
+  // A connected page with one initialised object, number 1 of this agent.
+  std::unique_ptr<Client> Page() {
+    auto page = std::make_unique<Client>(door_->port());
+    page->Receive();  // Ready
+    page->Send("{\"id\":0,\"op\":\"create\"}");
+    page->Reply();
+    page->Send("{\"id\":0,\"op\":\"call\",\"object\":1,\"member\":\"Init\"}");
+    page->Reply();
+    return page;
+  }
+
+ private:
+  brisken::testing::TempDir dir_;
+  brisken::testing::FakeEnv env_{dir_.path()};
+  brisken::testing::ScriptedUi ui_;
+  bridge::WorkQueue queue_;
+  bridge::HeadlessWindows windows_{ui_, queue_};
+  ProcessState state_{&env_, &windows_};
+  std::unique_ptr<bridge::Bridge> door_;
+  std::thread ui_thread_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int calls = argc > 1 ? std::atoi(argv[1]) : 10000;
+  if (calls < 100) {
+    std::fprintf(stderr, "usage: bench-bridge [CALLS >= 100]\n");
+    return 2;
+  }
+  Percentiles floor, bridge_trip;
+  {
+    EchoServer echo;
+    Client client(echo.port());
+    floor = RoundTrips(client, calls, [](int i) { return CountRequest(i, 1); });
+  }
+  {
+    Agent agent(std::chrono::milliseconds(1000));
+    auto page = agent.Page();
+    bridge_trip = RoundTrips(*page, calls, [](int i) { return CountRequest(i + 1, 1); });
+  }
+  // The burst: everything sent first, heartbeats every millisecond in between, replies read
+  // afterwards.
+  bool in_order = true;
+  int events = 0;
+  {
+    Agent agent(std::chrono::milliseconds(1));
+    auto page = agent.Page();
+    for (int i = 0; i < calls; ++i) page->Send(CountRequest(1000000 + i, 1));
+    int expected = 1000000;
+    while (expected < 1000000 + calls) {
+      const std::string message = page->Receive();
+      if (message.rfind("{\"event\"", 0) == 0) {
+        ++events;
+        continue;
+      }
+      in_order =
+          in_order && message.find("\"id\":" + std::to_string(expected) + ",") != std::string::npos;
+      ++expected;
+    }
+  }
+
+  std::printf("TheCountOf round trip over %d calls (microseconds)\n", calls);
+  std::printf("  %-28s p50 %8.1f   p99 %8.1f\n", "WebSocket echo (floor)", floor.p50, floor.p99);
+  std::printf("  %-28s p50 %8.1f   p99 %8.1f\n", "bridge -> IO -> reply", bridge_trip.p50,
+              bridge_trip.p99);
+  std::printf("  ratio to the floor:          p50 %8.2fx  p99 %8.2fx\n",
+              bridge_trip.p50 / floor.p50, bridge_trip.p99 / floor.p99);
+  std::printf("burst of %d calls with %d heartbeats among them: replies %s\n", calls, events,
+              in_order ? "in order" : "OUT OF ORDER");
+  return in_order ? 0 : 1;
+}

@@ -1,0 +1,39 @@
+#include "bridge/bridge.h"
+
+#include "bridge/socket_activation.h"
+
+namespace brisken::bridge {
+
+Bridge::Bridge(ProcessState& state, UiThread& ui, BridgeOptions options)
+    : calls_(MakeMemberCalls()), policy_(state.settings.ini_path(), options.prompt) {
+  // The objects send through the server, which is made below and outlives them.
+  objects_ = std::make_unique<ConnectionObjects>(
+      state, *calls_,
+      [this](ConnectionId id, std::string message) { server_->Send(id, std::move(message)); });
+  ServerHooks hooks;
+  hooks.admit = [this](const std::string& origin, std::string* reason) {
+    return policy_.Admit(origin, reason);
+  };
+  hooks.request = [this](ConnectionId id, const Request& request) {
+    objects_->Handle(id, request);
+  };
+  hooks.closed = [this](ConnectionId id) { objects_->ReleaseConnection(id); };
+  hooks.tick = [this] { objects_->Tick(); };
+  hooks.log = std::move(options.log);
+  server_ = std::make_unique<WsServer>(ui, std::move(hooks), options.limits);
+}
+
+Bridge::~Bridge() {
+  server_->Stop();
+  objects_.reset();
+}
+
+bool Bridge::Open(uint16_t port, std::string* error) {
+  const std::vector<int> handed_over = TakeActivationSockets();
+  if (handed_over.empty()) return server_->Listen(port, error);
+  for (int fd : handed_over)
+    if (!server_->Adopt(fd, error)) return false;
+  return true;
+}
+
+}  // namespace brisken::bridge

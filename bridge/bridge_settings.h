@@ -1,0 +1,28 @@
+// The bridge's own section "Bridge" of "ZamtLocal.ini": the loopback port it listens on and the
+// origins whose pages may drive the agent without being asked.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace brisken::bridge {
+
+inline constexpr char kBridgeSection[] = "Bridge";
+inline constexpr uint16_t kDefaultPort = 52741;
+
+struct BridgeSettings {
+  uint16_t port = kDefaultPort;
+  // Exact origins ("https://claims.example.com"), compared without regard to case.
+  std::vector<std::string> allowed_origins;
+};
+
+// Reads section "Bridge" of the INI file at ini_path: "Port" (1..65535, else the default) and
+// "AllowedOrigins" (separated by blanks or commas). A missing file gives the defaults.
+BridgeSettings LoadBridgeSettings(const std::string& ini_path);
+
+// Adds origin to "AllowedOrigins" unless it is there already. False when the file cannot be
+// written; the file is then unchanged.
+bool RememberAllowedOrigin(const std::string& ini_path, const std::string& origin);
+
+}  // namespace brisken::bridge

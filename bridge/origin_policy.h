@@ -1,0 +1,46 @@
+// Who may open the door. A handshake goes on only when its Host names this loopback listener (a
+// page whose host name was re-pointed at 127.0.0.1 sends its own name and is refused) and its
+// Origin is allowed: listed in the settings, or allowed by the user when asked. Answers are kept:
+// "Allow" and "Deny" for as long as the process runs, "Always allow" in the settings.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+namespace brisken::bridge {
+
+enum class OriginAnswer { kAllow, kDeny, kAlwaysAllow };
+
+// Asks the user whether a page from origin may use the agent ("Allow / Deny / Always allow").
+// Called on the UI thread; returns after the user has answered.
+class OriginPrompt {
+ public:
+  virtual ~OriginPrompt() = default;
+  virtual OriginAnswer AskOrigin(const std::string& origin) = 0;
+};
+
+// True when host (the Host header) is 127.0.0.1, [::1] or localhost with exactly this port.
+bool IsLoopbackHost(const std::string& host, uint16_t port);
+
+// Origins compare without regard to case; a trailing "/" is not part of an origin.
+bool SameOrigin(const std::string& a, const std::string& b);
+
+class OriginPolicy {
+ public:
+  // ini_path: the settings file holding the allow-list. prompt: nullptr when there is nobody to
+  // ask (no display); unknown origins are then refused.
+  OriginPolicy(std::string ini_path, OriginPrompt* prompt)
+      : ini_path_(std::move(ini_path)), prompt_(prompt) {}
+
+  // Decides for one handshake, asking the user about an origin not seen before. A missing or
+  // opaque ("null") origin is always refused. *reason says why a refusal happened. UI thread only.
+  bool Admit(const std::string& origin, std::string* reason);
+
+ private:
+  std::string ini_path_;
+  OriginPrompt* prompt_;
+  std::map<std::string, bool> answered_;  // lower-cased origin -> allowed, for this process
+};
+
+}  // namespace brisken::bridge

@@ -1,0 +1,69 @@
+// The bridge's transport: a WebSocket server on the loopback addresses, on a network thread of its
+// own. It checks each handshake (Host, Origin, connection count), enforces the message size limit,
+// parses messages, and hands every request, closed connection and heartbeat to the UI thread. It
+// knows nothing of IO.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "bridge/ui_thread.h"
+#include "bridge/wire.h"
+
+namespace brisken::bridge {
+
+using ConnectionId = uint64_t;
+
+struct ServerLimits {
+  size_t max_message_bytes = 1 << 20;  // a page's messages are small; files never cross here
+  int max_connections = 16;
+  std::chrono::seconds handshake_timeout{15};
+  std::chrono::milliseconds tick_interval{1000};
+};
+
+struct ServerHooks {
+  // UI thread: may a page from origin connect? *reason says why not. Called once per handshake
+  // that passed the Host check and carries an Origin.
+  std::function<bool(const std::string& origin, std::string* reason)> admit;
+  // UI thread: one request of an admitted connection, in the order they arrived.
+  std::function<void(ConnectionId, const Request&)> request;
+  // UI thread: an admitted connection has gone.
+  std::function<void(ConnectionId)> closed;
+  // UI thread: the heartbeat, every tick_interval. A tick is skipped while the last one waits.
+  std::function<void()> tick;
+  // Any thread: one line for the log; every refusal is named here.
+  std::function<void(const std::string&)> log;
+};
+
+class WsServer {
+ public:
+  WsServer(UiThread& ui, ServerHooks hooks, ServerLimits limits = {});
+  // Stops the server. The UI thread must not run work posted by this server any more.
+  ~WsServer();
+  WsServer(const WsServer&) = delete;
+  WsServer& operator=(const WsServer&) = delete;
+
+  // Listens on 127.0.0.1 and [::1] (when the system has IPv6) at port; 0 picks a free port.
+  bool Listen(uint16_t port, std::string* error);
+  // Takes a listening socket handed over by the service manager; it must be bound to loopback.
+  bool Adopt(int fd, std::string* error);
+  uint16_t port() const;
+
+  // Starts the network thread.
+  void Start();
+  // Closes every connection and joins the network thread.
+  void Stop();
+
+  // Queues one text message for a connection; dropped when it has gone. Any thread.
+  void Send(ConnectionId connection, std::string message);
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace brisken::bridge

@@ -1,0 +1,74 @@
+#include "tests/bridge/bridge_fixture.h"
+
+#include "bridge/bridge_settings.h"
+
+namespace brisken::testing {
+
+BridgeFixture::BridgeFixture() {
+  windows_.RunTransfersOf(&state_);
+  env_.pump_step = 0.01f;  // the transfer window's closing pause ends after a few pumps
+}
+
+BridgeFixture::~BridgeFixture() {
+  queue_.Stop();
+  if (ui_thread_.joinable()) ui_thread_.join();
+  bridge_.reset();
+}
+
+void BridgeFixture::AllowOrigin(const std::string& origin) {
+  ASSERT_TRUE(bridge::RememberAllowedOrigin(state_.settings.ini_path(), origin));
+}
+
+void BridgeFixture::StartBridge(bridge::OriginPrompt* prompt, bridge::ServerLimits limits) {
+  bridge::BridgeOptions options;
+  options.prompt = prompt;
+  options.limits = limits;
+  options.log = [this](const std::string& line) {
+    std::lock_guard<std::mutex> lock(log_mutex_);
+    log_.push_back(line);
+  };
+  bridge_ = std::make_unique<bridge::Bridge>(state_, queue_, std::move(options));
+  std::string error;
+  ASSERT_TRUE(bridge_->Open(0, &error)) << error;
+  bridge_->Start();
+  ui_thread_ = std::thread([this] { queue_.Run(); });
+}
+
+void BridgeFixture::OnUiThread(const std::function<void()>& work) {
+  std::promise<void> done;
+  queue_.Post([&] {
+    work();
+    done.set_value();
+  });
+  done.get_future().wait();
+}
+
+size_t BridgeFixture::ObjectCount() {
+  size_t count = 0;
+  OnUiThread([&] { count = bridge_->object_count(); });
+  return count;
+}
+
+std::vector<std::string> BridgeFixture::Log() {
+  std::lock_guard<std::mutex> lock(log_mutex_);
+  return log_;
+}
+
+bool BridgeFixture::WaitForLog(const std::string& text) {
+  return WaitUntil([&] {
+    for (const std::string& line : Log())
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  });
+}
+
+bool WaitUntil(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+}  // namespace brisken::testing

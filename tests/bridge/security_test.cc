@@ -1,0 +1,180 @@
+// Who gets in: Host and Origin checks, the user's answer, limits. A refused page never gets an IO.
+#include <chrono>
+#include <thread>
+
+#include "bridge/bridge_settings.h"
+#include "tests/bridge/bridge_fixture.h"
+#include "tests/bridge/ws_client.h"
+
+namespace brisken::testing {
+namespace {
+
+using nlohmann::json;
+
+class SecurityTest : public BridgeFixture {};
+
+class RecordingPrompt : public bridge::OriginPrompt {
+ public:
+  explicit RecordingPrompt(bridge::OriginAnswer answer) : answer_(answer) {}
+  bridge::OriginAnswer AskOrigin(const std::string& origin) override {
+    asked.push_back(origin);
+    return answer_;
+  }
+  std::vector<std::string> asked;
+
+ private:
+  bridge::OriginAnswer answer_;
+};
+
+TEST_F(SecurityTest, RefusesForeignMissingOriginRebindingHostAndOversizeFrameWithoutAnyIO) {
+  AllowOrigin(kPageOrigin);
+  bridge::ServerLimits limits;
+  limits.max_message_bytes = 4096;
+  StartBridge(nullptr, limits);
+  const std::string rebinding_host = "attacker.example:" + std::to_string(port());
+
+  struct Case {
+    const char* what;
+    std::string origin;
+    std::string host;
+    int http_status;  // a declined handshake
+    int close_code;   // or a WebSocket closed at once
+    std::string log_text;
+  };
+  const Case cases[] = {
+      {"foreign origin", "https://evil.example", "", 0, 1008, "https://evil.example"},
+      {"missing origin", "", "", 403, 0, "no Origin header"},
+      {"rebinding host", kPageOrigin, rebinding_host, 403, 0, rebinding_host},
+      {"oversize frame", kPageOrigin, "", 0, 1009, "message over 4096 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WsClient client;
+    const WsClient::Handshake handshake = client.Connect(port(), c.origin, c.host);
+    if (c.http_status != 0) {
+      EXPECT_FALSE(handshake.upgraded);
+      EXPECT_EQ(handshake.http_status, c.http_status);
+    } else {
+      ASSERT_TRUE(handshake.upgraded) << handshake.error;
+      // The page tries to create an object anyway; the oversize case sends too much in one frame.
+      const json create = {
+          {"id", 1}, {"op", "create"}, {"pad", std::string(c.close_code == 1009 ? 8000 : 0, 'x')}};
+      client.Send(create);
+      EXPECT_TRUE(client.WaitClosed());
+      EXPECT_EQ(client.close_code(), c.close_code);
+    }
+    EXPECT_TRUE(WaitForLog(c.log_text));
+    EXPECT_EQ(ObjectCount(), 0u);
+  }
+}
+
+TEST_F(SecurityTest, ForeignOriginHearsWhyInTheCloseReason) {
+  StartBridge();
+  WsClient client;
+  ASSERT_TRUE(client.Connect(port(), "https://evil.example").upgraded);
+  EXPECT_TRUE(client.WaitClosed());
+  EXPECT_EQ(client.close_code(), 1008);
+  EXPECT_NE(client.close_reason().find("origin refused"), std::string::npos)
+      << client.close_reason();
+}
+
+TEST_F(SecurityTest, MalformedJsonClosesTheConnectionWithTheReason) {
+  AllowOrigin(kPageOrigin);
+  StartBridge();
+  const char* inputs[] = {"{not json", "[1,2]", "{\"op\":\"create\"}"};
+  for (const char* input : inputs) {
+    SCOPED_TRACE(input);
+    WsClient client;
+    ASSERT_TRUE(client.Connect(port(), kPageOrigin).upgraded);
+    client.SendText(input);
+    EXPECT_TRUE(client.WaitClosed());
+    EXPECT_EQ(client.close_code(), 1007);
+    EXPECT_NE(client.close_reason().find("malformed JSON"), std::string::npos);
+  }
+  EXPECT_TRUE(WaitForLog("malformed JSON"));
+}
+
+TEST_F(SecurityTest, ConnectionsPastTheLimitAreRefused) {
+  AllowOrigin(kPageOrigin);
+  bridge::ServerLimits limits;
+  limits.max_connections = 2;
+  StartBridge(nullptr, limits);
+  WsClient first, second, third;
+  for (WsClient* client : {&first, &second}) {
+    ASSERT_TRUE(client->Connect(port(), kPageOrigin).upgraded);
+    ASSERT_TRUE(client->Call({{"id", 1}, {"op", "create"}}));
+  }
+  ASSERT_TRUE(third.Connect(port(), kPageOrigin).upgraded);
+  EXPECT_TRUE(third.WaitClosed());
+  EXPECT_EQ(third.close_code(), 1013);
+  EXPECT_NE(third.close_reason().find("too many connections"), std::string::npos);
+  EXPECT_EQ(ObjectCount(), 2u);
+}
+
+TEST_F(SecurityTest, TheUserIsAskedOnceAndTheAnswerIsKept) {
+  struct Case {
+    bridge::OriginAnswer answer;
+    bool admitted;
+    bool written_to_settings;
+  };
+  const Case cases[] = {{bridge::OriginAnswer::kAllow, true, false},
+                        {bridge::OriginAnswer::kDeny, false, false},
+                        {bridge::OriginAnswer::kAlwaysAllow, true, true}};
+  for (const Case& c : cases) {
+    TempDir dir;
+    bridge::OriginPolicy policy(dir.Sub("ZamtLocal.ini"), nullptr);
+    RecordingPrompt prompt(c.answer);
+    bridge::OriginPolicy asking(dir.Sub("ZamtLocal.ini"), &prompt);
+    std::string reason;
+    EXPECT_EQ(asking.Admit("https://shop.example", &reason), c.admitted);
+    EXPECT_EQ(asking.Admit("HTTPS://SHOP.EXAMPLE/", &reason), c.admitted);
+    EXPECT_EQ(prompt.asked, std::vector<std::string>{"https://shop.example"});
+    // Another process (nobody to ask) admits it only when it was written to the settings.
+    EXPECT_EQ(policy.Admit("https://shop.example", &reason), c.written_to_settings) << reason;
+  }
+}
+
+TEST_F(SecurityTest, OriginsThatAreNoPageAreRefusedWithoutAsking) {
+  RecordingPrompt prompt(bridge::OriginAnswer::kAlwaysAllow);
+  bridge::OriginPolicy policy(dir_.Sub("ZamtLocal.ini"), &prompt);
+  for (const char* origin : {"", "null", "file://", "https://a.example/path", "https://a b"}) {
+    std::string reason;
+    EXPECT_FALSE(policy.Admit(origin, &reason)) << origin;
+    EXPECT_FALSE(reason.empty());
+  }
+  EXPECT_TRUE(prompt.asked.empty());
+}
+
+TEST(LoopbackHostTest, OnlyLoopbackNamesWithThisPort) {
+  struct Case {
+    const char* host;
+    bool ok;
+  };
+  const Case cases[] = {{"127.0.0.1:5000", true},     {"[::1]:5000", true},
+                        {"LocalHost:5000", true},     {"127.0.0.1", false},
+                        {"127.0.0.1:5001", false},    {"127.0.0.1:50000", false},
+                        {"evil.example:5000", false}, {"localhost.evil.example:5000", false},
+                        {"10.0.0.1:5000", false}};
+  for (const Case& c : cases) EXPECT_EQ(bridge::IsLoopbackHost(c.host, 5000), c.ok) << c.host;
+}
+
+TEST(BridgeSettingsTest, PortAndOriginsFromTheBridgeSection) {
+  TempDir dir;
+  const std::string ini = dir.WriteFile(
+      "ZamtLocal.ini",
+      "[Bridge]\r\nPort=6123\r\nAllowedOrigins=https://a.example, http://127.0.0.1:8080\r\n");
+  bridge::BridgeSettings settings = bridge::LoadBridgeSettings(ini);
+  EXPECT_EQ(settings.port, 6123);
+  EXPECT_EQ(settings.allowed_origins,
+            (std::vector<std::string>{"https://a.example", "http://127.0.0.1:8080"}));
+  ASSERT_TRUE(bridge::RememberAllowedOrigin(ini, "https://b.example"));
+  ASSERT_TRUE(bridge::RememberAllowedOrigin(ini, "https://A.example"));
+  EXPECT_EQ(bridge::LoadBridgeSettings(ini).allowed_origins.size(), 3u);
+  for (const char* bad : {"0", "70000", "12ab", ""}) {
+    dir.WriteFile("bad.ini", std::string("[Bridge]\nPort=") + bad + "\n");
+    EXPECT_EQ(bridge::LoadBridgeSettings(dir.Sub("bad.ini")).port, bridge::kDefaultPort) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace brisken::testing

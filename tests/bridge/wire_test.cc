@@ -1,0 +1,85 @@
+// Messages in and out: table text (Windows-1252 bytes) reaches the page as Unicode and never breaks
+// a reply; page values become the VARIANT kinds the member table converts from.
+#include "bridge/wire.h"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+namespace brisken::bridge {
+namespace {
+
+using automation::Variant;
+using nlohmann::json;
+
+TEST(WireTest, TextFromTheCoreReachesThePageAsUtf8) {
+  struct Case {
+    std::string bytes, utf8;
+  };
+  const Case cases[] = {
+      {"plain", "plain"},
+      {"M\xC3\x9CLLER", "M\xC3\x9CLLER"},  // already UTF-8: kept
+      {"M\xDCLLER", "M\xC3\x9CLLER"},      // Windows-1252 0xDC
+      {"\x80 5", "\xE2\x82\xAC 5"},        // the euro sign
+      {"a\x81z", "a\xEF\xBF\xBDz"},        // unassigned in the code page
+      {"cut \xC3", "cut \xC3\x83"},        // a UTF-8 sequence cut short is 1252 text
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ToUtf8(c.bytes), c.utf8) << c.bytes;
+    const json reply = json::parse(ReplyResult(3, Variant::Text(c.bytes), {}));
+    EXPECT_EQ(reply["result"], c.utf8);
+  }
+  const json status = json::parse(EventIOStatus(7, "ERROR",
+                                                "Stra\xDF"
+                                                "e"));
+  EXPECT_EQ(status["args"][1],
+            "Stra\xC3\x9F"
+            "e");
+}
+
+TEST(WireTest, PageValuesBecomeVariants) {
+  Request request;
+  std::string error;
+  ASSERT_EQ(
+      ParseRequest(R"({"id":4,"op":"set","object":2,"member":"X","args":[null,true,-3,2.5,"t"]})",
+                   &request, &error),
+      ParseStatus::kOk)
+      << error;
+  EXPECT_EQ(request.id, 4);
+  EXPECT_EQ(request.op, Op::kSet);
+  EXPECT_EQ(request.args, (std::vector<Variant>{Variant(), Variant::Bool(true), Variant::Int(-3),
+                                                Variant::Double(2.5), Variant::Text("t")}));
+}
+
+TEST(WireTest, WhatIsMalformedAndWhatIsOnlyRejected) {
+  struct Case {
+    const char* text;
+    ParseStatus status;
+  };
+  const Case cases[] = {
+      {"", ParseStatus::kMalformed},
+      {"{\"id\":1", ParseStatus::kMalformed},
+      {"\"create\"", ParseStatus::kMalformed},
+      {"{\"id\":\"1\",\"op\":\"create\"}", ParseStatus::kMalformed},
+      {"{\"id\":1,\"op\":\"create\"}", ParseStatus::kOk},
+      {"{\"id\":1,\"op\":\"jump\"}", ParseStatus::kRejected},
+      {"{\"id\":1,\"op\":\"call\",\"member\":\"Init\"}", ParseStatus::kRejected},
+      {"{\"id\":1,\"op\":\"call\",\"object\":1}", ParseStatus::kRejected},
+      {"{\"id\":1,\"op\":\"call\",\"object\":1,\"member\":\"Init\",\"args\":{}}",
+       ParseStatus::kRejected},
+  };
+  for (const Case& c : cases) {
+    Request request;
+    std::string error;
+    EXPECT_EQ(ParseRequest(c.text, &request, &error), c.status) << c.text;
+    if (c.status != ParseStatus::kOk) {
+      EXPECT_FALSE(error.empty()) << c.text;
+    }
+    if (c.status == ParseStatus::kRejected) {
+      EXPECT_EQ(request.id, 1);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace brisken::bridge
