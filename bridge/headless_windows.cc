@@ -7,7 +7,7 @@ namespace brisken::bridge {
 
 void HeadlessWindows::OpenWindow(const std::string& name) {
   inner_.OpenWindow(name);
-  if (name != automation::kTransferWindow || state_ == nullptr) return;
+  if (name != brisken::kTransferWindow || state_ == nullptr) return;
   ui_.Post([state = state_] {
     if (auto window = state->transfer.window) window->Activate();
   });
