@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <regex>
 #include <set>
 
 #include "tests/support/fake_env.h"
@@ -74,12 +73,21 @@ TEST(FileHelpersTest, NameParts) {
 TEST(FileHelpersTest, GuidText) {
   testing::TempDir dir;
   testing::FakeEnv env(dir.path());
-  const std::regex form(
-      "\\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\}");
+  // {XXXXXXXX-XXXX-4XXX-YXXX-XXXXXXXXXXXX}: upper-case hex, version 4, variant 8..B.
+  auto well_formed = [](const std::string& g) {
+    if (g.size() != 38 || g.front() != '{' || g.back() != '}' || g[15] != '4') return false;
+    if (std::string("89AB").find(g[20]) == std::string::npos) return false;
+    for (size_t i = 1; i < 37; ++i) {
+      const bool dash = i == 9 || i == 14 || i == 19 || i == 24;
+      if (dash ? g[i] != '-' : std::string("0123456789ABCDEF").find(g[i]) == std::string::npos)
+        return false;
+    }
+    return true;
+  };
   std::set<std::string> seen;
   for (int i = 0; i < 100; ++i) {
     std::string g = NewGuidText(&env);
-    ASSERT_TRUE(std::regex_match(g, form)) << g;
+    ASSERT_TRUE(well_formed(g)) << g;
     seen.insert(g);
   }
   EXPECT_EQ(seen.size(), 100u);
