@@ -12,8 +12,8 @@
 
 #include "core/automation/variant.h"
 #include "core/process_state.h"
-#include "core/window_names.h"
 #include "core/transfer/transfer_engine.h"
+#include "core/window_names.h"
 
 namespace brisken::automation {
 
