@@ -9,25 +9,19 @@
 
 #include "tests/core/media/jpeg_maker.h"
 #include "tests/support/dataup_server.h"
+#include "tests/support/run_cli.h"
 
 namespace brisken {
 namespace {
 
 using testing::ReadFileBytes;
-using testing::RunProgram;
 
 class TransferCommandsTest : public ::testing::Test {
  protected:
-  int Cli(std::vector<std::string> args, std::string* out) {
-    std::vector<std::string> argv = {"/usr/bin/env",
-                                     "-i",
-                                     "PATH=/usr/bin:/bin",
-                                     "HOME=" + dir_.path(),
-                                     "XDG_CACHE_HOME=" + dir_.Sub("cache"),
-                                     "BRISKEN_WINDIR=" + dir_.Sub("windows"),
-                                     BRISKEN_CLI};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return RunProgram(argv, out);
+  int Cli(const std::vector<std::string>& args, std::string* out) {
+    const testing::ProgramResult result = testing::RunCli(dir_.path(), args);
+    *out = result.out;
+    return result.status;
   }
   void Set(const std::string& key, const std::string& value) {
     std::string out;
