@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/automation/io.h"
+#include "platform/text_encoding.h"
 
 namespace brisken::bridge {
 
@@ -10,46 +11,6 @@ using automation::Variant;
 using nlohmann::json;
 
 namespace {
-
-// Windows-1252 0x80..0x9F; 0 where the code page has no character (those bytes become U+FFFD).
-constexpr char16_t kHighControls[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-void AppendUtf8(char32_t c, std::string* out) {
-  if (c < 0x80) {
-    out->push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
-bool IsUtf8(const std::string& text) {
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    size_t extra = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-      extra = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      extra = 2;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      extra = 3;
-    } else if (c >= 0x80) {
-      return false;
-    }
-    if (text.size() - i <= extra) return false;
-    for (size_t k = 1; k <= extra; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    i += extra + 1;
-  }
-  return true;
-}
 
 json ToJson(const Variant& value) {
   switch (value.type()) {
@@ -92,17 +53,7 @@ std::string Dump(const json& message) {
 
 }  // namespace
 
-std::string ToUtf8(const std::string& bytes) {
-  if (IsUtf8(bytes)) return bytes;
-  std::string out;
-  out.reserve(bytes.size() + bytes.size() / 2);
-  for (unsigned char c : bytes) {
-    char32_t code = c;
-    if (c >= 0x80 && c < 0xA0) code = kHighControls[c - 0x80] ? kHighControls[c - 0x80] : 0xFFFD;
-    AppendUtf8(code, &out);
-  }
-  return out;
-}
+std::string ToUtf8(const std::string& bytes) { return platform::FileNameToUtf8(bytes); }
 
 ParseStatus ParseRequest(const std::string& text, Request* out, std::string* error) {
   const json message = json::parse(text, nullptr, false);

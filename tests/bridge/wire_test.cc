@@ -21,7 +21,7 @@ TEST(WireTest, TextFromTheCoreReachesThePageAsUtf8) {
       {"M\xC3\x9CLLER", "M\xC3\x9CLLER"},  // already UTF-8: kept
       {"M\xDCLLER", "M\xC3\x9CLLER"},      // Windows-1252 0xDC
       {"\x80 5", "\xE2\x82\xAC 5"},        // the euro sign
-      {"a\x81z", "a\xEF\xBF\xBDz"},        // unassigned in the code page
+      {"a\x81z", "a\xC2\x81z"},            // unassigned: the control of that number
       {"cut \xC3", "cut \xC3\x83"},        // a UTF-8 sequence cut short is 1252 text
   };
   for (const Case& c : cases) {
