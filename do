@@ -4,7 +4,6 @@
 # ./do build        - install what is missing and build (warnings are errors)
 # ./do asan         - build the tests with AddressSanitizer and UBSan into build-asan and run them
 # ./do format-check - fail when a source file differs from what clang-format makes of it
-# ./do ci           - what CI runs: build, formatting, every test with the fuzz pass, sanitizers
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -59,18 +58,12 @@ case "${1:-}" in
     ;;
   asan) asan ;;
   format-check) format_check ;;
-  ci)
-    format_check
-    build
-    ctest --test-dir "$BUILD" --output-on-failure -j"$JOBS"
-    asan
-    ;;
   demo)
     build
     BUILD_DIR="$BUILD" bash scripts/demo.sh
     ;;
   *)
-    echo "usage: ./do demo | test | build | asan | format-check | ci" >&2
+    echo "usage: ./do demo | test | build | asan | format-check" >&2
     exit 2
     ;;
 esac
