@@ -295,7 +295,9 @@ TEST(ShrinkJpegTest, RefusesAPictureTooLargeToDecodeBeforeAllocatingIt) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "accepted";
     EXPECT_NE(error.find(c.message), std::string::npos) << error;
     EXPECT_NE(error.find(src), std::string::npos) << error;
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer's shadow memory, inherited by the child, dwarfs it
     EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "kilobytes at peak";
+#endif
     EXPECT_FALSE(std::filesystem::exists(dst));
   }
 }
