@@ -8,10 +8,7 @@ inline constexpr char kDesignCaption[] = "Database I/O";
 inline constexpr char kCancelCaption[] = "&Cancel";
 inline constexpr char kCancelRequested[] = "Cancel Requested!";
 
-// Transfer commands and the status events.
-inline constexpr char kRead[] = "READ";
-inline constexpr char kWrite[] = "WRITE";
-inline constexpr char kReadMie[] = "READMIE";
+// The status events.
 inline constexpr char kError[] = "ERROR";
 inline constexpr char kBusy[] = "BUSY";
 inline constexpr char kComplete[] = "COMPLETE";
