@@ -18,7 +18,7 @@ Bridge::Bridge(ProcessState& state, UiThread& ui, BridgeOptions options)
     objects_->Handle(id, request);
   };
   hooks.closed = [this](ConnectionId id) { objects_->ReleaseConnection(id); };
-  hooks.tick = [this] { objects_->Tick(); };
+  if (options.own_heartbeat) hooks.tick = [this] { objects_->Tick(); };
   hooks.log = std::move(options.log);
   server_ = std::make_unique<WsServer>(ui, std::move(hooks), options.limits);
 }

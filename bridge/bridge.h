@@ -22,6 +22,9 @@ struct BridgeOptions {
   // Who answers "Allow / Deny / Always allow"; nullptr refuses every origin not on the list.
   OriginPrompt* prompt = nullptr;
   std::function<void(const std::string&)> log;
+  // False when the owner runs the heartbeat itself (a front end with its own one-second timer
+  // calls Tick); the transport's timer then ticks nobody.
+  bool own_heartbeat = true;
 };
 
 class Bridge {
@@ -39,6 +42,8 @@ class Bridge {
   void Stop() { server_->Stop(); }
 
   size_t object_count() const { return objects_->object_count(); }
+  // The heartbeat: the helper tick of every live object. UI thread only.
+  void Tick() { objects_->Tick(); }
 
  private:
   std::unique_ptr<MemberCalls> calls_;

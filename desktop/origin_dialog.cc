@@ -1,0 +1,33 @@
+#include "desktop/origin_dialog.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "desktop/qt_text.h"
+
+namespace brisken::desktop {
+
+bridge::OriginAnswer OriginDialog::AskOrigin(const std::string& origin) {
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Brisken"),
+                  QStringLiteral("The web page at %1 wants to use Brisken on this computer: read "
+                                 "estimates, photos and documents and send them to its server.\n\n"
+                                 "Allow it?")
+                      .arg(ShowText(origin)));
+  box.setObjectName(QStringLiteral("frmOrigin"));
+  box.setWindowModality(Qt::ApplicationModal);
+  box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  QPushButton* allow = box.addButton(QStringLiteral("&Allow"), QMessageBox::AcceptRole);
+  QPushButton* deny = box.addButton(QStringLiteral("&Deny"), QMessageBox::RejectRole);
+  QPushButton* always = box.addButton(QStringLiteral("Al&ways allow"), QMessageBox::AcceptRole);
+  allow->setObjectName(QStringLiteral("cmdAllow"));
+  deny->setObjectName(QStringLiteral("cmdDeny"));
+  always->setObjectName(QStringLiteral("cmdAlways"));
+  box.setDefaultButton(deny);
+  box.setEscapeButton(deny);
+  box.exec();
+  if (box.clickedButton() == allow) return bridge::OriginAnswer::kAllow;
+  if (box.clickedButton() == always) return bridge::OriginAnswer::kAlwaysAllow;
+  return bridge::OriginAnswer::kDeny;
+}
+
+}  // namespace brisken::desktop

@@ -1,0 +1,14 @@
+// Asks the user whether a web page may use the agent: "Allow", "Deny" or "Always allow".
+#pragma once
+
+#include "bridge/origin_policy.h"
+
+namespace brisken::desktop {
+
+class OriginDialog : public bridge::OriginPrompt {
+ public:
+  // Escape and closing the box deny.
+  bridge::OriginAnswer AskOrigin(const std::string& origin) override;
+};
+
+}  // namespace brisken::desktop
