@@ -1,0 +1,128 @@
+// The desktop agent as a page meets it: the browser door runs inside the Qt program, the user is
+// asked about an unknown page, and the helper's one-second timer drives the page's heartbeat.
+#include <QApplication>
+#include <QMessageBox>
+#include <QTest>
+#include <future>
+
+#include "bridge/bridge_settings.h"
+#include "desktop/agent.h"
+#include "desktop/origin_dialog.h"
+#include "tests/bridge/ws_client.h"
+#include "tests/desktop/modal_answerer.h"
+#include "tests/support/fake_env.h"
+#include "tests/support/temp_dir.h"
+
+using brisken::desktop::Agent;
+using brisken::desktop::OriginDialog;
+using brisken::testing::AnswerNextModal;
+using brisken::testing::ClickButtonNamed;
+using brisken::testing::FakeEnv;
+using brisken::testing::TempDir;
+using brisken::testing::WsClient;
+using nlohmann::json;
+
+namespace {
+
+constexpr char kOrigin[] = "https://claims.example.com";
+
+// What the page saw: whether it got in, and the replies to its calls.
+struct PageRun {
+  bool upgraded = false;
+  int close_code = 0;  // of a connection the agent closed
+  std::vector<json> replies;
+  bool heartbeat = false;
+};
+
+// Connects from origin and makes calls, off the GUI thread, as a browser would.
+std::future<PageRun> RunPage(uint16_t port, std::string origin, std::vector<json> calls,
+                             bool wait_for_heartbeat) {
+  return std::async(std::launch::async, [=] {
+    PageRun run;
+    WsClient page;
+    const WsClient::Handshake handshake = page.Connect(port, origin);
+    run.upgraded = handshake.upgraded;
+    if (!run.upgraded) return run;
+    int id = 1;
+    for (json call : calls) {
+      call["id"] = id++;
+      run.replies.push_back(page.Call(call).value_or(json()));
+    }
+    if (wait_for_heartbeat) {
+      for (const json& event : page.events()) run.heartbeat |= event["event"] == "PublishInfo";
+      while (!run.heartbeat) {
+        auto message = page.Receive();
+        if (!message) break;
+        run.heartbeat = (*message)["event"] == "PublishInfo";
+      }
+    } else if (page.close_code() != 0 || page.WaitClosed()) {
+      run.close_code = page.close_code();
+    }
+    return run;
+  });
+}
+
+bool Finished(const std::future<PageRun>& run) {
+  return run.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+}  // namespace
+
+class AgentTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init() {
+    dir_ = std::make_unique<TempDir>();
+    env_ = std::make_unique<FakeEnv>(dir_->path());
+    agent_ = std::make_unique<Agent>(env_.get(), dir_->Sub("windows/ZamtLocal.ini"));
+    std::string error;
+    QVERIFY2(agent_->OpenBridge(0, &prompt_, &error), error.c_str());
+  }
+  void cleanup() {
+    agent_.reset();
+    env_.reset();
+    dir_.reset();
+  }
+
+  void AnAllowedPageDrivesTheAgentAndHearsTheHeartbeat() {
+    QString asked;
+    AnswerNextModal([&](QWidget* modal) {
+      asked = qobject_cast<QMessageBox*>(modal)->text();
+      ClickButtonNamed(modal, QStringLiteral("Always allow"));
+    });
+    auto page = RunPage(agent_->bridge_port(), kOrigin,
+                        {{{"op", "create"}},
+                         {{"op", "call"}, {"object", 1}, {"member", "Init"}},
+                         {{"op", "call"}, {"object", 1}, {"member", "Version"}}},
+                        true);
+    QTRY_VERIFY_WITH_TIMEOUT(Finished(page), 30000);
+    const PageRun run = page.get();
+    QVERIFY(asked.contains(QLatin1String(kOrigin)));
+    QVERIFY(run.upgraded);
+    QCOMPARE(run.replies.size(), size_t(3));
+    QVERIFY(run.replies[2]["result"] == "4.0.6");
+    QVERIFY(run.heartbeat);
+    // "Always allow" is kept in the settings: the next run of the agent does not ask.
+    const auto settings = brisken::bridge::LoadBridgeSettings(agent_->state().settings.ini_path());
+    QCOMPARE(settings.allowed_origins.size(), size_t(1));
+  }
+
+  void ADeniedPageIsTurnedAway() {
+    AnswerNextModal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+    auto page = RunPage(agent_->bridge_port(), kOrigin, {{{"op", "create"}}}, false);
+    QTRY_VERIFY_WITH_TIMEOUT(Finished(page), 30000);
+    const PageRun run = page.get();
+    QVERIFY(run.replies.at(0).is_null());  // no object was made
+    QCOMPARE(run.close_code, 1008);        // policy violation: the origin was refused
+  }
+
+ private:
+  OriginDialog prompt_;
+  std::unique_ptr<TempDir> dir_;
+  std::unique_ptr<FakeEnv> env_;
+  std::unique_ptr<Agent> agent_;
+};
+
+QTEST_MAIN(AgentTest)
+#include "agent_test.moc"
