@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # ./do demo         - install what is missing, build, and run the agent against sample data
+# ./do desktop      - install what is missing, build, and open the desktop agent on a sample
+#                    workstation that its sample page drives
 # ./do test         - install what is missing, build once, and run every test but the fuzz pass
 # ./do build        - install what is missing and build (warnings are errors)
 # ./do asan         - build the tests with AddressSanitizer and UBSan into build-asan and run them
@@ -62,8 +64,12 @@ case "${1:-}" in
     build
     BUILD_DIR="$BUILD" bash scripts/demo.sh
     ;;
+  desktop)
+    build
+    BUILD_DIR="$BUILD" bash scripts/desktop.sh
+    ;;
   *)
-    echo "usage: ./do demo | test | build | asan | format-check" >&2
+    echo "usage: ./do demo | desktop | test | build | asan | format-check" >&2
     exit 2
     ;;
 esac

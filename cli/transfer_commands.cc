@@ -8,7 +8,6 @@
 
 #include "cli/command.h"
 #include "cli/console_ui.h"
-#include "cli/poster_setup.h"
 #include "cli/transfer_console.h"
 #include "core/automation/io.h"
 #include "core/config/file_helpers.h"
@@ -16,6 +15,7 @@
 #include "core/media/file_attach.h"
 #include "core/media/photo_prep.h"
 #include "core/media/print_capture.h"
+#include "core/transfer/poster_setup.h"
 #include "platform/fs.h"
 
 namespace brisken::cli {
@@ -143,7 +143,7 @@ int RunUpload(CommandContext& ctx) {
     *ctx.err << kUploadUsage;
     return 2;
   }
-  if (!EnsurePoster(*ctx.err)) return 1;
+  if (!transfer::EnsurePoster("brisken-cli", *ctx.err)) return 1;
   IO io(*ctx.state);
   if (!OpenSession(ctx, io)) return 1;
   ctx.state->settings.LoadSettings();
@@ -163,7 +163,7 @@ int RunDeliver(CommandContext& ctx) {
     *ctx.err << kDeliverUsage;
     return 2;
   }
-  if (!EnsurePoster(*ctx.err)) return 1;
+  if (!transfer::EnsurePoster("brisken-cli", *ctx.err)) return 1;
   IO io(*ctx.state);
   if (!OpenSession(ctx, io)) return 1;
   return RunTransfer(ctx, io, secure, [&](IO& o) {
@@ -179,7 +179,7 @@ int RunDeliverMie(CommandContext& ctx) {
     *ctx.err << kDeliverMieUsage;
     return 2;
   }
-  if (!EnsurePoster(*ctx.err)) return 1;
+  if (!transfer::EnsurePoster("brisken-cli", *ctx.err)) return 1;
   IO io(*ctx.state);
   if (!OpenSession(ctx, io)) return 1;
   io.SetEnableMIE(true);  // asking for a MIE delivery is the consent the page gives otherwise

@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <cstdio>
+#include <iostream>
 
 #include "bridge/bridge_settings.h"
 #include "core/automation/io.h"
 #include "core/config/settings.h"
+#include "core/transfer/poster_setup.h"
 #include "desktop/agent.h"
 #include "desktop/agent_menu.h"
 #include "desktop/origin_dialog.h"
@@ -31,6 +33,8 @@ int main(int argc, char** argv) {
   parser.addOption(no_bridge);
   parser.process(app);
 
+  // Transfers need the HTTP poster; an installation without a registration gets the one beside us.
+  transfer::EnsurePoster("brisken", std::cerr);
   platform::Env* env = platform::Env::Default();
   desktop::Agent agent(env, config::Settings::DefaultIniPath(env));
   desktop::OriginDialog origin_prompt;

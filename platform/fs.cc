@@ -240,4 +240,11 @@ void DeletePlainFiles(const std::string& folder) {
   ::closedir(dir);
 }
 
+std::string ProgramFolder() {
+  char path[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return "";
+  return ParentOf(std::string(path, static_cast<size_t>(n)));
+}
+
 }  // namespace brisken::platform

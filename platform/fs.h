@@ -48,6 +48,8 @@ std::optional<std::time_t> ModifiedTimeOf(const std::string& path);
 // Joins a folder and a name with "/", without doubling it.
 std::string JoinPath(const std::string& folder, const std::string& name);
 std::string ParentOf(const std::string& path);
+// The folder of the running program's file; "" when the system does not say.
+std::string ProgramFolder();
 std::string BaseNameOf(const std::string& path);
 std::string ToUpperAscii(std::string text);
 std::string ToLowerAscii(std::string text);

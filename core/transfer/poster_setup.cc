@@ -1,7 +1,6 @@
-#include "cli/poster_setup.h"
+#include "core/transfer/poster_setup.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <ostream>
 #include <string>
@@ -10,33 +9,25 @@
 #include "core/transfer/async_ctl_factory.h"
 #include "platform/fs.h"
 
-namespace brisken::cli {
+namespace brisken::transfer {
 namespace {
 
 constexpr char kClassNotRegistered[] = "Class not registered";
 
-std::string ProgramFolder() {
-  char path[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return "";
-  return platform::ParentOf(std::string(path, static_cast<size_t>(n)));
-}
-
 bool CanCreate(std::string* message) {
-  transfer::AsyncCtlRef ctl(transfer::DefaultAsyncCtlFactory()->Create(message));
+  AsyncCtlRef ctl(DefaultAsyncCtlFactory()->Create(message));
   return ctl.get() != nullptr;
 }
 
 // Registers the first library found beside the program; "" when none could be registered.
 std::string RegisterBesideProgram() {
-  const std::string folder = ProgramFolder();
+  const std::string folder = platform::ProgramFolder();
   if (folder.empty()) return "";
   const std::vector<std::string> candidates = {
       folder + "/libpellam.so", platform::ParentOf(folder) + "/httppost/libpellam.so",
       platform::ParentOf(folder) + "/lib/libpellam.so",
       platform::ParentOf(folder) + "/lib/brisken/libpellam.so"};
   for (const std::string& library : candidates) {
-    if (::access(library.c_str(), R_OK) != 0) continue;
     void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) continue;
     auto reg = reinterpret_cast<pellam::DllRegisterServerFn>(dlsym(handle, "DllRegisterServer"));
@@ -47,19 +38,19 @@ std::string RegisterBesideProgram() {
 
 }  // namespace
 
-bool EnsurePoster(std::ostream& err) {
+bool EnsurePoster(std::string_view program, std::ostream& err) {
   std::string message;
   if (CanCreate(&message)) return true;
   if (message == kClassNotRegistered) {
     const std::string library = RegisterBesideProgram();
     if (!library.empty()) {
-      err << "brisken-cli: registered the HTTP poster " << library << "\n";
+      err << program << ": registered the HTTP poster " << library << "\n";
       if (CanCreate(&message)) return true;
     }
   }
-  err << "brisken-cli: cannot create the HTTP poster: " << message
+  err << program << ": cannot create the HTTP poster: " << message
       << " (register it with: pellam-regsvr PATH/libpellam.so)\n";
   return false;
 }
 
-}  // namespace brisken::cli
+}  // namespace brisken::transfer
