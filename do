@@ -6,6 +6,7 @@
 # ./do build        - install what is missing and build (warnings are errors)
 # ./do asan         - build the tests with AddressSanitizer and UBSan into build-asan and run them
 # ./do format-check - fail when a source file differs from what clang-format makes of it
+# ./do screenshots  - draw every window with sample data into docs/screenshots, at 100 % and 200 %
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -59,6 +60,15 @@ case "${1:-}" in
     ctest --test-dir "$BUILD" --output-on-failure -j"$JOBS" -LE fuzz
     ;;
   asan) asan ;;
+  screenshots)
+    build
+    rm -rf docs/screenshots
+    for scale in 1 2; do
+      BRISKEN_SCREENSHOT_DIR="$PWD/docs/screenshots" QT_SCALE_FACTOR=$scale \
+        ctest --test-dir "$BUILD" -L desktop -E windows_under_xvfb >/dev/null
+    done
+    ls docs/screenshots
+    ;;
   format-check) format_check ;;
   demo)
     build
@@ -69,7 +79,7 @@ case "${1:-}" in
     BUILD_DIR="$BUILD" bash scripts/desktop.sh
     ;;
   *)
-    echo "usage: ./do demo | desktop | test | build | asan | format-check" >&2
+    echo "usage: ./do demo | desktop | test | build | asan | format-check | screenshots" >&2
     exit 2
     ;;
 esac

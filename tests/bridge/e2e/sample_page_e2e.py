@@ -1,7 +1,11 @@
 """The sample claims page in a real headless Chromium drives the agent through brisken.js: Init,
 attach an estimate and two photos, upload to the reference server, wait for "COMPLETE", and check
 that the server committed the files byte for byte. A page from an origin not on the allow-list is
-refused. The screenshot of the page after the upload is kept in the output folder."""
+refused. The screenshot of the page after the upload is kept in the output folder.
+
+With --desktop the agent is the desktop program (on the offscreen platform) instead of the command
+line's bridge: its transfer window runs the upload. The photos and the foreign page are left out
+there, since both would wait for a person (the open-file dialog, the question about the origin)."""
 
 import argparse
 import hashlib
@@ -93,6 +97,7 @@ def main():
     parser = argparse.ArgumentParser()
     for name in ("cli", "server", "regsvr", "pellam", "sample-maker", "static", "chromium", "out"):
         parser.add_argument(f"--{name}", required=True)
+    parser.add_argument("--desktop", help="the desktop program, to drive instead of the cli")
     args = parser.parse_args()
     os.makedirs(args.out, exist_ok=True)
     home = tempfile.mkdtemp(prefix="brisken-e2e-")
@@ -122,11 +127,16 @@ def main():
         with open(f"{home}/windows/ZamtLocal.ini", "w") as ini:
             ini.write(f"[Bridge]\r\nAllowedOrigins={site}\r\n")
         agent_log = f"{args.out}/agent.log"
-        agent = processes.start([args.cli, "--yes", "bridge", "--port", "0"],
-                                stdin=subprocess.PIPE, stdout=open(agent_log, "w"),
+        if args.desktop:
+            argv = [args.desktop, "--port", "0"]
+            env = dict(env, QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=f"{home}/runtime")
+            os.makedirs(env["XDG_RUNTIME_DIR"], mode=0o700)
+        else:
+            argv = [args.cli, "--yes", "bridge", "--port", "0"]
+        agent = processes.start(argv, stdin=subprocess.PIPE, stdout=open(agent_log, "w"),
                                 stderr=subprocess.STDOUT, env=env)
         bridge_port = int(first_line_matching(agent_log, r"listening on port (\d+)", agent,
-                                              "brisken-cli bridge").group(1))
+                                              "the agent's bridge").group(1))
 
         browser = Browser(args.chromium, f"{home}/chromium", f"{args.out}/chromium.log")
         estimate = f"{home}/sample/estimates/12345.ENV"
@@ -135,8 +145,9 @@ def main():
         query = urllib.parse.urlencode({"port": bridge_port, "server": f"127.0.0.1:{server_port}",
                                         "assignment": ASSIGNMENT, "env": estimate})
         page = browser.open(f"{site}/sample/index.html?{query}")
-        photos = [f"{home}/sample/photos/front.jpg",
-                  f"{home}/sample/photos/1FTRX18W1XKA12345/vin_plate.jpg"]
+        photos = [] if args.desktop else [
+            f"{home}/sample/photos/front.jpg",
+            f"{home}/sample/photos/1FTRX18W1XKA12345/vin_plate.jpg"]
         try:
             status = upload_from_page(page, agent, photos)
             page.screenshot(f"{args.out}/sample-page-after-upload.png")
@@ -149,14 +160,17 @@ def main():
         if status != "COMPLETE":
             raise AssertionError(f"the upload ended in {status}; see {agent_log}")
 
-        # A page from another origin (same files, other host name) is refused by the agent.
-        foreign = browser.open(f"http://localhost:{server_port}/sample/index.html?port={bridge_port}")
-        foreign.evaluate("document.getElementById('connect').click()")
-        refusal = foreign.wait(f"{text('agent-state')}.includes('refused') && {text('agent-state')}",
-                               LONG, "the foreign page to be refused")
-        print(f"foreign page: {refusal}")
-        wait_for(lambda: "origin refused" in open(agent_log, errors="replace").read(), LONG,
-                 "the agent's log line for the refusal")
+        if not args.desktop:
+            # A page from another origin (same files, other host name) is refused by the agent.
+            foreign = browser.open(
+                f"http://localhost:{server_port}/sample/index.html?port={bridge_port}")
+            foreign.evaluate("document.getElementById('connect').click()")
+            refusal = foreign.wait(
+                f"{text('agent-state')}.includes('refused') && {text('agent-state')}", LONG,
+                "the foreign page to be refused")
+            print(f"foreign page: {refusal}")
+            wait_for(lambda: "origin refused" in open(agent_log, errors="replace").read(), LONG,
+                     "the agent's log line for the refusal")
 
         processes.stop(server)
         dump = json.loads(subprocess.run([args.server, "dump", "--data", f"{home}/server",
