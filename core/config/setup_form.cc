@@ -195,9 +195,7 @@ void SetupForm::SetFolder(FolderBox box, std::string text) {
   notifier_.ValueChanged(ControlName(box));
 }
 
-void SetupForm::Browse(FolderBox box, const std::function<std::string(const std::string&)>& pick) {
-  SetFolder(box, pick(Trim(Slot(box))));
-}
+std::string SetupForm::BrowseStart(FolderBox box) const { return Trim(Slot(box)); }
 
 bool SetupForm::Save() {
   if (!loaded_ || closed_) return false;

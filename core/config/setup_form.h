@@ -6,7 +6,6 @@
 #pragma once
 
 #include <array>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -87,11 +86,11 @@ class SetupForm {
   void SetMonitor(bool on);
 
   const std::string& folder(FolderBox box) const;
-  // What the user typed.
+  // What the user typed, or the folder the picker left.
   void SetFolder(FolderBox box, std::string text);
-  // The "..." button: pick(start) runs the folder picker on the box's text trimmed and returns the
-  // folder it leaves; the box shows that.
-  void Browse(FolderBox box, const std::function<std::string(const std::string&)>& pick);
+  // The "..." button runs the folder picker on this, the box's text trimmed, and gives the box
+  // the folder the picker leaves (the start itself when the user cancels) through SetFolder.
+  std::string BrowseStart(FolderBox box) const;
 
   // Checks the import, export and PDF folders (a missing one is only a warning the user may
   // accept), stores the form and closes. False when the user stopped it at a folder: the dialog
