@@ -9,10 +9,10 @@
 #include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
+#include <QTreeWidget>
 
 #include "core/config/folder_picker.h"
 #include "core/window_names.h"
@@ -22,6 +22,15 @@
 
 namespace brisken::desktop {
 namespace {
+
+// A folder list is a chain, not a tree the user folds: no expand arrows.
+class FolderList : public QTreeWidget {
+ public:
+  using QTreeWidget::QTreeWidget;
+
+ protected:
+  void drawBranches(QPainter*, const QRect&, const QModelIndex&) const override {}
+};
 
 // The view of "Select Path": the drive list, the folder list and the chosen path, over the model.
 // A click (or an arrow key) on a folder chooses it, "+" or a double click opens it, "-" climbs.
@@ -40,8 +49,11 @@ class FolderPickerDialog : public QDialog, private ModelObserver {
 
     auto* dir_label = new QLabel(QStringLiteral("Directory:"), this);
     dir_label->setObjectName(QStringLiteral("lblDirTitle"));
-    list_ = new QListWidget(this);
+    list_ = new FolderList(this);
     list_->setObjectName(QStringLiteral("Dir1"));
+    list_->setHeaderHidden(true);
+    list_->setRootIsDecorated(false);
+    list_->setItemsExpandable(false);
     list_->installEventFilter(this);
     dir_label->setBuddy(list_);
 
@@ -77,15 +89,15 @@ class FolderPickerDialog : public QDialog, private ModelObserver {
     });
     // Climbing rebuilds the list, so a change of row is answered once the list is done with it.
     connect(
-        list_, &QListWidget::currentRowChanged, this,
+        list_, &QTreeWidget::currentItemChanged, this,
         [this] {
-          if (list_->currentRow() >= 0) model_->Click(PositionAt(list_->currentRow()));
+          if (list_->currentItem() != nullptr) model_->Click(PositionOf(list_->currentItem()));
         },
         Qt::QueuedConnection);
-    connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+    connect(list_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
       // The first click chose the folder; when it climbed instead, the list under the mouse is
       // new and the second click means nothing.
-      if (item == list_->currentItem() && PositionAt(list_->row(item)) >= 0) model_->OpenSelected();
+      if (item == list_->currentItem() && PositionOf(item) >= 0) model_->OpenSelected();
     });
 
     model_->notifier().AddObserver(this);
@@ -113,21 +125,26 @@ class FolderPickerDialog : public QDialog, private ModelObserver {
   }
 
  private:
+  // The current folder's ancestors each hold the next, the current folder holds its subfolders,
+  // so the tree indents them as a folder list does.
   void EndReset() override {
     const QSignalBlocker blocker(list_);
     list_->clear();
     const QIcon open = style()->standardIcon(QStyle::SP_DirOpenIcon);
     const QIcon closed = style()->standardIcon(QStyle::SP_DirClosedIcon);
-    int current_row = 0;
+    QTreeWidgetItem* parent = nullptr;
+    QTreeWidgetItem* current = nullptr;
     for (const config::FolderListEntry& entry : model_->entries()) {
-      auto* item = new QListWidgetItem(
-          entry.open ? open : closed,
-          QString(entry.depth * 2, QLatin1Char(' ')) + ShowText(entry.name), list_);
-      item->setData(Qt::UserRole, entry.position);
-      if (entry.position == -1) current_row = list_->count() - 1;
+      auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(list_);
+      item->setText(0, ShowText(entry.name));
+      item->setIcon(0, entry.open ? open : closed);
+      item->setData(0, Qt::UserRole, entry.position);
+      if (entry.open) parent = item;
+      if (entry.position == -1) current = item;
     }
-    list_->setCurrentRow(current_row);
-    list_->scrollToItem(list_->currentItem());
+    list_->expandAll();
+    list_->setCurrentItem(current);
+    list_->scrollToItem(current);
     path_->setText(ShowText(model_->path_label()));
     ShowDrive();
   }
@@ -140,7 +157,7 @@ class FolderPickerDialog : public QDialog, private ModelObserver {
     }
   }
 
-  int PositionAt(int row) const { return list_->item(row)->data(Qt::UserRole).toInt(); }
+  static int PositionOf(const QTreeWidgetItem* item) { return item->data(0, Qt::UserRole).toInt(); }
 
   void ShowDrive() {
     const QSignalBlocker blocker(drives_);
@@ -149,7 +166,7 @@ class FolderPickerDialog : public QDialog, private ModelObserver {
 
   config::FolderPicker* model_;
   QComboBox* drives_;
-  QListWidget* list_;
+  QTreeWidget* list_;
   QLabel* path_;
 };
 

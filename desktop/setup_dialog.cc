@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 #include <algorithm>
 
 #include "core/window_names.h"
@@ -19,6 +20,10 @@ namespace brisken::desktop {
 namespace {
 
 using Kind = config::FolderBox::Kind;
+
+// Characters of the longest choice ("EMS: Mitchell", "Default Driver"): the lists are filled
+// only after the window shows, so their width cannot come from their items.
+constexpr int kLongestChoice = 15;
 
 QLabel* Heading(const char* text, QWidget* parent) {
   auto* label = new QLabel(QString::fromLatin1(text), parent);
@@ -58,7 +63,8 @@ SetupDialog::SetupDialog(config::SetupFormDeps deps, config::SetupFormRequest re
   for (int i = 0; i < config::kLocationCount; ++i, ++row) {
     auto* format = new QComboBox(this);
     format->setObjectName(QStringLiteral("cboFormat_%1").arg(i));
-    format->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    format->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    format->setMinimumContentsLength(kLongestChoice);
     format->setAccessibleName(QStringLiteral("Delivery Format %1").arg(i + 1));
     connect(format, &QComboBox::activated, this,
             [this, i](int item) { form_.SelectFormat(i, item); });
@@ -75,6 +81,8 @@ SetupDialog::SetupDialog(config::SetupFormDeps deps, config::SetupFormRequest re
   auto* driver_label = new QLabel(QStringLiteral("Print Driver:"), this);
   pdf_ = new QComboBox(this);
   pdf_->setObjectName(QStringLiteral("cboPDF"));
+  pdf_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  pdf_->setMinimumContentsLength(kLongestChoice);
   for (const std::string& item : config::SetupForm::PdfDriverItems()) pdf_->addItem(ShowText(item));
   driver_label->setBuddy(pdf_);
   connect(pdf_, &QComboBox::activated, this, [this](int item) { form_.SelectPdfDriver(item); });
@@ -103,7 +111,7 @@ SetupDialog::SetupDialog(config::SetupFormDeps deps, config::SetupFormRequest re
   for (const auto& extra : extra_rows) {
     QLabel* label = NamedLabel(extra.name, extra.text, this);
     grid->addWidget(label, row, 0);
-    QPushButton* browse = AddFolderRow(grid, row++, 1, {extra.kind});
+    QToolButton* browse = AddFolderRow(grid, row++, 1, {extra.kind});
     label->setBuddy(Box({extra.kind}));
     extra.group->insert(extra.group->end(), {label, Box({extra.kind}), browse});
   }
@@ -130,18 +138,18 @@ SetupDialog::SetupDialog(config::SetupFormDeps deps, config::SetupFormRequest re
 
 SetupDialog::~SetupDialog() { form_.notifier().RemoveObserver(this); }
 
-QPushButton* SetupDialog::AddFolderRow(QGridLayout* grid, int row, int column,
+QToolButton* SetupDialog::AddFolderRow(QGridLayout* grid, int row, int column,
                                        config::FolderBox box) {
   auto* text = new QLineEdit(this);
   text->setObjectName(QString::fromStdString(config::ControlName(box)));
   text->setMinimumWidth(fontMetrics().averageCharWidth() * 40);
   connect(text, &QLineEdit::textEdited, this,
           [this, box](const QString& typed) { form_.SetFolder(box, ToBytes(typed)); });
-  auto* browse = new QPushButton(QStringLiteral("..."), this);
+  auto* browse = new QToolButton(this);
+  browse->setText(QStringLiteral("..."));
   browse->setObjectName(QString::fromStdString(config::BrowseButtonName(box)));
   browse->setAccessibleName(QStringLiteral("Browse"));
-  browse->setAutoDefault(false);
-  connect(browse, &QPushButton::clicked, this, [this, box] { Browse(box); });
+  connect(browse, &QToolButton::clicked, this, [this, box] { Browse(box); });
   grid->addWidget(text, row, column, 1, 2 - column);
   grid->addWidget(browse, row, 2);
   folders_[IndexOf(box)] = text;

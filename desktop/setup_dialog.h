@@ -13,6 +13,7 @@ class QComboBox;
 class QGridLayout;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 
 namespace brisken::desktop {
 
@@ -35,7 +36,7 @@ class SetupDialog : public QDialog, private ModelObserver {
   void ValueChanged(std::string_view name) override;
 
   // One "text box and ..." row at row of grid, starting in column; returns the "..." button.
-  QPushButton* AddFolderRow(QGridLayout* grid, int row, int column, config::FolderBox box);
+  QToolButton* AddFolderRow(QGridLayout* grid, int row, int column, config::FolderBox box);
   void Browse(config::FolderBox box);
   QLineEdit* Box(config::FolderBox box) const;
 

@@ -215,8 +215,10 @@ bool SetupForm::Save() {
   return true;
 }
 
+// Closing saves nothing, so it is allowed before the form is filled (the window's close button);
+// the view keeps Cancel itself disabled until then.
 void SetupForm::Cancel() {
-  if (loaded_ && !closed_) Close();
+  if (!closed_) Close();
 }
 
 void SetupForm::StoreFormToSettings() {

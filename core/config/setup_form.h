@@ -2,7 +2,7 @@
 // folders, the print driver and the two watched PDF folders, and, when the page enabled them, the
 // MIE folders and the workfile folder. The view shows what this model holds, forwards edits and
 // clicks, and runs the folder picker for Browse. Until the first activation has filled the form,
-// the folder boxes read "LOADING ..." and Save and Cancel do nothing.
+// the folder boxes read "LOADING ...", Save and Cancel are disabled and Save does nothing.
 #pragma once
 
 #include <array>
@@ -67,6 +67,7 @@ class SetupForm {
   // Reloads the settings and shows them; Save and Cancel work from then on.
   void LoadFormFromSettings();
 
+  // Save and Cancel are enabled.
   bool loaded() const { return loaded_; }
   const std::string& version() const { return request_.version; }
   bool mie_rows_visible() const { return mie_visible_; }

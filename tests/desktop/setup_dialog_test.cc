@@ -5,9 +5,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 #include <filesystem>
 #include <memory>
 
@@ -61,7 +61,7 @@ class SetupDialogTest : public QObject {
     QTest::keyClicks(edit, text);
   }
   void ClickOn(const char* button) {
-    QTest::mouseClick(Control<QPushButton>(button), Qt::LeftButton);
+    QTest::mouseClick(Control<QAbstractButton>(button), Qt::LeftButton);
   }
 
   std::unique_ptr<brisken::testing::TempDir> dir_;
@@ -139,7 +139,7 @@ class SetupDialogTest : public QObject {
     agent_->io().SetEnableMIE(true);
     OpenLoaded();
     QVERIFY(Control<QLineEdit>("txtMIEDelivery")->isVisible());
-    QVERIFY(Control<QPushButton>("cmdMIERetrieval")->isVisible());
+    QVERIFY(Control<QAbstractButton>("cmdMIERetrieval")->isVisible());
     QVERIFY(!Control<QLineEdit>("txtWorkfiles")->isVisible());
     Retype("txtExportPath_2", Folder("nowhere"));
     Control<QLineEdit>("txtImportPath_0")->setFocus();
@@ -173,17 +173,17 @@ class SetupDialogTest : public QObject {
       QCOMPARE(picker->windowTitle(), QStringLiteral("Select Path"));
       opened_on = picker->findChild<QLabel*>(QStringLiteral("lblPath"))->text();
       SaveScreenshot(picker, QStringLiteral("folder_picker"));
-      QTest::keyClick(picker->findChild<QListWidget*>(QStringLiteral("Dir1")), Qt::Key_Escape);
+      QTest::keyClick(picker->findChild<QTreeWidget*>(QStringLiteral("Dir1")), Qt::Key_Escape);
     });
     ClickOn("cmdFind_0");
     QCOMPARE(opened_on, Folder("shop"));
     QCOMPARE(Control<QLineEdit>("txtImportPath_0")->text(), Folder("shop"));  // trimmed
 
     AnswerNextModal([&](QWidget* picker) {
-      auto* list = picker->findChild<QListWidget*>(QStringLiteral("Dir1"));
+      auto* list = picker->findChild<QTreeWidget*>(QStringLiteral("Dir1"));
       auto* label = picker->findChild<QLabel*>(QStringLiteral("lblPath"));
-      const QList<QListWidgetItem*> alpha =
-          list->findItems(QStringLiteral("alpha"), Qt::MatchEndsWith);
+      const QList<QTreeWidgetItem*> alpha =
+          list->findItems(QStringLiteral("alpha"), Qt::MatchRecursive);
       QCOMPARE(alpha.size(), 1);
       QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                         list->visualItemRect(alpha[0]).center());

@@ -51,9 +51,9 @@ TEST_F(SetupFormTest, PlaceholdersUntilTheFirstActivationFillsTheForm) {
   }
   EXPECT_TRUE(form.format_items(0).empty());
   EXPECT_EQ(form.version(), "4.0.6");
-  // Save and Cancel are off: nothing of the placeholders can reach the file.
+  // Save is off: nothing of the placeholders can reach the file.
+  EXPECT_FALSE(form.loaded());
   EXPECT_FALSE(form.Save());
-  form.Cancel();
   EXPECT_FALSE(form.closed());
   EXPECT_EQ(Raw("EMSImportPath1"), "/import");
 
