@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
-#include <algorithm>
 
 #include "core/window_names.h"
 #include "desktop/folder_picker_dialog.h"
@@ -39,11 +38,6 @@ QLabel* NamedLabel(const char* name, const char* text, QWidget* parent) {
   return label;
 }
 
-size_t IndexOf(config::FolderBox box) {
-  const auto& boxes = config::AllFolderBoxes();
-  return static_cast<size_t>(std::find(boxes.begin(), boxes.end(), box) - boxes.begin());
-}
-
 }  // namespace
 
 SetupDialog::SetupDialog(config::SetupFormDeps deps, config::SetupFormRequest request,
@@ -51,7 +45,6 @@ SetupDialog::SetupDialog(config::SetupFormDeps deps, config::SetupFormRequest re
     : QDialog(parent), form_(deps, std::move(request)) {
   setObjectName(QString::fromLatin1(kLocalSetup));
   setWindowTitle(QString::fromLatin1(config::kSetupCaption));
-  folders_.resize(config::AllFolderBoxes().size());
 
   // Widgets are made in the order the keyboard visits them.
   auto* grid = new QGridLayout(this);
@@ -152,7 +145,6 @@ QToolButton* SetupDialog::AddFolderRow(QGridLayout* grid, int row, int column,
   connect(browse, &QToolButton::clicked, this, [this, box] { Browse(box); });
   grid->addWidget(text, row, column, 1, 2 - column);
   grid->addWidget(browse, row, 2);
-  folders_[IndexOf(box)] = text;
   return browse;
 }
 
@@ -162,7 +154,9 @@ void SetupDialog::Browse(config::FolderBox box) {
   if (alive) form_.SetFolder(box, chosen);  // the page may have closed the dialog meanwhile
 }
 
-QLineEdit* SetupDialog::Box(config::FolderBox box) const { return folders_[IndexOf(box)]; }
+QLineEdit* SetupDialog::Box(config::FolderBox box) const {
+  return findChild<QLineEdit*>(QString::fromStdString(config::ControlName(box)));
+}
 
 void SetupDialog::reject() { form_.Cancel(); }
 

@@ -42,7 +42,6 @@ class SetupDialog : public QDialog, private ModelObserver {
 
   config::SetupForm form_;
   std::array<QComboBox*, config::kLocationCount> formats_{};
-  std::vector<QLineEdit*> folders_;  // one per config::AllFolderBoxes() entry
   std::vector<QWidget*> mie_rows_;
   std::vector<QWidget*> workfile_row_;
   QComboBox* pdf_ = nullptr;

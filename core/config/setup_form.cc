@@ -12,37 +12,33 @@ using Kind = FolderBox::Kind;
 
 const char* const kLocationFormats[] = {"EMS: Audatex", "EMS: CCC", "EMS: Mitchell", kNotDefined};
 
-// Where the box sits in the form's list of folders, which is AllFolderBoxes() order.
-size_t SlotOf(FolderBox box) {
-  switch (box.kind) {
-    case Kind::kImport:
-      return static_cast<size_t>(box.index);
-    case Kind::kExport:
-      return kLocationCount + static_cast<size_t>(box.index);
-    case Kind::kPdf:
-      return 2 * kLocationCount + static_cast<size_t>(box.index);
-    case Kind::kMieDelivery:
-      return 12;
-    case Kind::kMieRetrieval:
-      return 13;
-    case Kind::kWorkfiles:
-      return 14;
-  }
-  return 0;
+// The control names of each kind of box, and the word the invalid-path question names it by
+// (nullptr for the boxes Save does not check). Indexed by FolderBox::Kind.
+struct BoxNames {
+  const char* text_box;
+  const char* button;
+  const char* checked_as;
+  bool array;  // a control array: names end in "_<index>"
+};
+constexpr BoxNames kBoxNames[] = {
+    {"txtImportPath", "cmdFind", "Import", true},
+    {"txtExportPath", "cmdExFind", "Export", true},
+    {"txtPDFPath", "cmdPDF", "PDF", true},
+    {"txtMIEDelivery", "cmdMIEDelivery", nullptr, false},
+    {"txtMIERetrieval", "cmdMIERetrieval", nullptr, false},
+    {"txtWorkfiles", "cmdWorkfiles", nullptr, false},
+};
+
+const BoxNames& NamesOf(FolderBox box) { return kBoxNames[static_cast<size_t>(box.kind)]; }
+
+std::string Indexed(const char* name, FolderBox box) {
+  return NamesOf(box).array ? name + ("_" + std::to_string(box.index)) : name;
 }
 
-// The word ConfirmInvalidPath names a box by; nullptr for the boxes Save does not check.
-const char* CheckedKindOf(FolderBox box) {
-  switch (box.kind) {
-    case Kind::kImport:
-      return "Import";
-    case Kind::kExport:
-      return "Export";
-    case Kind::kPdf:
-      return "PDF";
-    default:
-      return nullptr;
-  }
+// Where the box sits in the form's list of folders, which is AllFolderBoxes() order.
+size_t SlotOf(FolderBox box) {
+  const auto& boxes = AllFolderBoxes();
+  return static_cast<size_t>(std::find(boxes.begin(), boxes.end(), box) - boxes.begin());
 }
 
 int PositionOf(const std::vector<std::string>& items, const std::string& text) {
@@ -67,43 +63,9 @@ const std::vector<FolderBox>& AllFolderBoxes() {
   return boxes;
 }
 
-std::string ControlName(FolderBox box) {
-  const std::string n = "_" + std::to_string(box.index);
-  switch (box.kind) {
-    case Kind::kImport:
-      return "txtImportPath" + n;
-    case Kind::kExport:
-      return "txtExportPath" + n;
-    case Kind::kPdf:
-      return "txtPDFPath" + n;
-    case Kind::kMieDelivery:
-      return "txtMIEDelivery";
-    case Kind::kMieRetrieval:
-      return "txtMIERetrieval";
-    case Kind::kWorkfiles:
-      return "txtWorkfiles";
-  }
-  return "";
-}
+std::string ControlName(FolderBox box) { return Indexed(NamesOf(box).text_box, box); }
 
-std::string BrowseButtonName(FolderBox box) {
-  const std::string n = "_" + std::to_string(box.index);
-  switch (box.kind) {
-    case Kind::kImport:
-      return "cmdFind" + n;
-    case Kind::kExport:
-      return "cmdExFind" + n;
-    case Kind::kPdf:
-      return "cmdPDF" + n;
-    case Kind::kMieDelivery:
-      return "cmdMIEDelivery";
-    case Kind::kMieRetrieval:
-      return "cmdMIERetrieval";
-    case Kind::kWorkfiles:
-      return "cmdWorkfiles";
-  }
-  return "";
-}
+std::string BrowseButtonName(FolderBox box) { return Indexed(NamesOf(box).button, box); }
 
 bool ConfirmInvalidPath(platform::UiPort* ui, const std::string& kind, const std::string& path) {
   const std::string text = "The following " + kind + " path you specified is not valid:\r\n\r\n" +
@@ -115,7 +77,7 @@ bool ConfirmInvalidPath(platform::UiPort* ui, const std::string& kind, const std
 SetupForm::SetupForm(SetupFormDeps deps, SetupFormRequest request)
     : deps_(deps), request_(std::move(request)) {
   for (FolderBox box : AllFolderBoxes())
-    if (CheckedKindOf(box) != nullptr) Slot(box) = kLoadingText;
+    if (NamesOf(box).checked_as != nullptr) Slot(box) = kLoadingText;
 }
 
 void SetupForm::Activate() {
@@ -200,7 +162,7 @@ std::string SetupForm::BrowseStart(FolderBox box) const { return Trim(Slot(box))
 bool SetupForm::Save() {
   if (!loaded_ || closed_) return false;
   for (FolderBox box : AllFolderBoxes()) {
-    const char* kind = CheckedKindOf(box);
+    const char* kind = NamesOf(box).checked_as;
     if (kind == nullptr) continue;
     const std::string path = Trim(Slot(box));
     if (path.empty() || FolderExists(path)) continue;
