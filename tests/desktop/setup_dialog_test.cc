@@ -203,6 +203,21 @@ class SetupDialogTest : public QObject {
     QCOMPARE(opened_on, QCoreApplication::applicationDirPath());
     QCOMPARE(Control<QLineEdit>("txtExportPath_4")->text(), Folder("nowhere"));
   }
+
+  // The page's CleanUp closes Setup while its picker is open: both go, and nothing is written.
+  void CleanUpWhileThePickerIsOpenClosesBoth() {
+    OpenLoaded();
+    QPointer<QWidget> picker;
+    AnswerNextModal([&](QWidget* modal) {
+      picker = modal;
+      agent_->io().CleanUp();
+    });
+    ClickOn("cmdFind_2");
+    QVERIFY(!agent_->windows().IsWindowLoaded(brisken::kLocalSetup));
+    QTRY_VERIFY(dialog_.isNull());
+    QVERIFY(picker.isNull());
+    QCOMPARE(Raw("EMSImportPath3"), std::string(""));
+  }
 };
 
 QTEST_MAIN(SetupDialogTest)
