@@ -1,8 +1,17 @@
 #include "core/automation/window_requests.h"
 
+#include "core/automation/io.h"
 #include "core/media/photo_prep.h"
 
 namespace brisken::automation {
+
+config::SetupFormDeps SetupFormDepsOf(ProcessState& state) {
+  return {state.env, state.ui, &state.settings};
+}
+
+config::SetupFormRequest SetupFormRequestOf(const ProcessState& state) {
+  return {state.enable_mie, state.enable_workfile, kVersionText};
+}
 
 ems::EstimatePickerDeps EstimatePickerDepsOf(ProcessState& state) {
   return {state.env, state.ui, &state.settings, &state.lists};

@@ -2,11 +2,15 @@
 // the hand-off values of the command that opened it. A front end builds its models through these.
 #pragma once
 
+#include "core/config/setup_form.h"
 #include "core/ems/estimate_picker.h"
 #include "core/media/photo_picker.h"
 #include "core/process_state.h"
 
 namespace brisken::automation {
+
+config::SetupFormDeps SetupFormDepsOf(ProcessState& state);
+config::SetupFormRequest SetupFormRequestOf(const ProcessState& state);
 
 ems::EstimatePickerDeps EstimatePickerDepsOf(ProcessState& state);
 ems::EstimatePickRequest EstimatePickRequestOf(const ProcessState& state);
