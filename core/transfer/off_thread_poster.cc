@@ -59,25 +59,26 @@ class OffThreadCtl final : public ForwardingAsyncCtl {
 
  private:
   pellam::HResult Perform(pellam::HResult (pellam::IAsyncCtl::*post)()) {
-    refused_ = owner_->in_flight_;
+    refused_ = owner_->waiting_;
     if (refused_) return pellam::kOk;
-    owner_->in_flight_ = true;
+    owner_->waiting_ = true;
     std::unique_ptr<EventWait::Waiting> waiting = owner_->wait_->Begin();
     pellam::HResult result = pellam::kOk;
+    owner_->posting_ = true;
+    auto run = [&] {
+      result = (inner()->*post)();
+      owner_->posting_ = false;
+      waiting->Done();
+    };
     std::thread worker;
     try {
-      worker = std::thread([&] {
-        result = (inner()->*post)();
-        waiting->Done();
-      });
+      worker = std::thread(run);
     } catch (const std::system_error&) {
-      // No thread to be had: the post blocks this thread, as it would without a front end.
-      result = (inner()->*post)();
-      waiting->Done();
+      run();  // no thread to be had: the post blocks this thread, as it would without a front end
     }
     waiting->Wait();
     if (worker.joinable()) worker.join();
-    owner_->in_flight_ = false;
+    owner_->waiting_ = false;
     return result;
   }
 

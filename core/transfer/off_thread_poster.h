@@ -5,6 +5,7 @@
 // and the points where Cancel is looked at are exactly those of a blocking post.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -42,13 +43,15 @@ class OffThreadPosterFactory : public AsyncCtlFactory {
   OffThreadPosterFactory(AsyncCtlFactory* inner, EventWait* wait) : inner_(inner), wait_(wait) {}
   pellam::IAsyncCtl* Create(std::string* message) override;
 
-  bool post_in_flight() const { return in_flight_; }
+  // True from the start of a post until the component has returned from it.
+  bool post_in_flight() const { return posting_; }
 
  private:
   friend class OffThreadCtl;
   AsyncCtlFactory* inner_;
   EventWait* wait_;
-  bool in_flight_ = false;  // only touched on the caller's thread
+  bool waiting_ = false;  // a caller waits for its post; only touched on the caller's thread
+  std::atomic<bool> posting_{false};
 };
 
 }  // namespace brisken::transfer
