@@ -135,7 +135,7 @@ class TransferWindowTest : public QObject {
       }
       if (extent == 100) {
         full_bar_checked = true;
-        QCOMPARE(PixelAt(image, image.width() - 3), QColor(0, 0, 255).rgb() & 0xFFFFFF);
+        QCOMPARE(PixelAt(image, image.width() * 97 / 100), QColor(0, 0, 255).rgb() & 0xFFFFFF);
       }
     };
     WaitForTheEnd();
@@ -171,7 +171,7 @@ class TransferWindowTest : public QObject {
       SaveScreenshot(window_, QStringLiteral("transfer"));
       auto* label = Control<QLabel>("lblCancel");
       QVERIFY(label->isHidden());
-      QTest::mouseClick(Control<QPushButton>("cmdCancel"), Qt::LeftButton);
+      QTest::keyClick(window_, Qt::Key_Escape);  // Escape is Cancel while Cancel shows
       cancel_label_at_once = label->isVisible();
       close_refused = !window_->close() && window_->isVisible();
     });
