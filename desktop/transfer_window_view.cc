@@ -42,13 +42,12 @@ class StatusPicture : public QWidget {
   const transfer::TransferEngine& engine_;
 };
 
-// A control that starts hidden and keeps its place, so the window does not jump when it shows.
+// A control that comes and goes keeps its place, so the window does not jump when it shows.
 template <typename W>
-W* Hidden(W* widget) {
+W* KeepingItsPlace(W* widget) {
   QSizePolicy policy = widget->sizePolicy();
   policy.setRetainSizeWhenHidden(true);
   widget->setSizePolicy(policy);
-  widget->hide();
   return widget;
 }
 
@@ -70,16 +69,15 @@ TransferWindowView::TransferWindowView(std::shared_ptr<transfer::TransferEngine>
   message_ = Label("lblMessage", this);
   message_->setText(ShowText(engine_->message()));
   message_->setWordWrap(true);
-  claim_number_ = Hidden(Label("lblClaimNumber", this));
-  policy_number_ = Hidden(Label("lblPolicyNumber", this));
-  ins_co_ = Hidden(Label("lblInsCo", this));
-  status_ = Hidden(new StatusPicture(*engine_, this));
+  claim_number_ = KeepingItsPlace(Label("lblClaimNumber", this));
+  policy_number_ = KeepingItsPlace(Label("lblPolicyNumber", this));
+  ins_co_ = KeepingItsPlace(Label("lblInsCo", this));
+  status_ = KeepingItsPlace(new StatusPicture(*engine_, this));
   status_->setObjectName(QStringLiteral("picStatus"));
-  cancel_label_ = Hidden(Label("lblCancel", this));
+  cancel_label_ = KeepingItsPlace(Label("lblCancel", this));
   cancel_label_->setText(QLatin1String(transfer::text::kCancelRequested));
-  cancel_ = Hidden(new QPushButton(QLatin1String(transfer::text::kCancelCaption), this));
+  cancel_ = KeepingItsPlace(new QPushButton(QLatin1String(transfer::text::kCancelCaption), this));
   cancel_->setObjectName(QStringLiteral("cmdCancel"));
-  cancel_->setDefault(true);
   connect(cancel_, &QPushButton::clicked, this, [this] { engine_->CancelClicked(); });
   // Escape is Cancel while there is one to press.
   connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, [this] {
