@@ -4,6 +4,7 @@
 #include "core/window_names.h"
 #include "desktop/agent.h"
 #include "desktop/setup_dialog.h"
+#include "desktop/transfer_windows.h"
 
 namespace brisken::desktop {
 
@@ -12,6 +13,8 @@ void RegisterAgentWindows(Agent& agent) {
     return new SetupDialog(automation::SetupFormDepsOf(agent.state()),
                            automation::SetupFormRequestOf(agent.state()));
   });
+  // The transfer window, its format chooser and the posts behind it.
+  InstallTransferWindows(agent);
 }
 
 }  // namespace brisken::desktop
