@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "core/transfer/transfer_engine.h"
 #include "desktop/agent.h"
 
 namespace brisken::desktop {
@@ -50,7 +51,7 @@ AgentMenu::AgentMenu(Agent& agent) : agent_(agent) {
   QObject::connect(about, &QAction::triggered, [this] { ShowAbout(); });
   QAction* quit = menu_.addAction(QStringLiteral("&Quit"));
   quit->setObjectName(QStringLiteral("actQuit"));
-  QObject::connect(quit, &QAction::triggered, qApp, &QApplication::quit);
+  QObject::connect(quit, &QAction::triggered, [this] { Quit(); });
 }
 
 AgentMenu::~AgentMenu() = default;
@@ -65,6 +66,18 @@ void AgentMenu::Show() {
   }
   window_.reset(MakeWindow());
   window_->show();
+}
+
+void AgentMenu::Quit() {
+  // Leaving in the middle of a transfer would cut a server transaction short.
+  const auto& transfer = agent_.state().transfer.window;
+  if (transfer && !transfer->finished()) {
+    QMessageBox::information(window_.get(), QStringLiteral("Brisken"),
+                             QStringLiteral("A transfer is still running. Quit once its window "
+                                            "has closed."));
+    return;
+  }
+  QApplication::quit();
 }
 
 void AgentMenu::ShowAbout() {

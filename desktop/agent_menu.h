@@ -28,6 +28,8 @@ class AgentMenu {
   QWidget* window() const { return window_.get(); }
 
  private:
+  // Quits, unless a transfer is running.
+  void Quit();
   void ShowAbout();
   QWidget* MakeWindow();
 

@@ -6,7 +6,9 @@
 #include <future>
 
 #include "bridge/bridge_settings.h"
+#include "core/window_names.h"
 #include "desktop/agent.h"
+#include "desktop/agent_menu.h"
 #include "desktop/origin_dialog.h"
 #include "tests/bridge/ws_client.h"
 #include "tests/desktop/modal_answerer.h"
@@ -115,6 +117,22 @@ class AgentTest : public QObject {
     const PageRun run = page.get();
     QVERIFY(run.replies.at(0).is_null());  // no object was made
     QCOMPARE(run.close_code, 1008);        // policy violation: the origin was refused
+  }
+
+  void TheMenuOpensTheAgentsWindows_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("window");
+    QTest::newRow("setup") << "actSetup" << brisken::kLocalSetup;
+  }
+  void TheMenuOpensTheAgentsWindows() {
+    QFETCH(QString, action);
+    QFETCH(QString, window);
+    brisken::desktop::AgentMenu menu(*agent_);
+    auto* command = menu.menu().findChild<QAction*>(action);
+    QVERIFY(command != nullptr);
+    command->trigger();
+    QVERIFY(agent_->windows().IsWindowLoaded(window.toStdString()));
+    QCOMPARE(agent_->windows().Window(window.toStdString())->objectName(), window);
   }
 
  private:
