@@ -53,7 +53,6 @@ EstimatePickerView::EstimatePickerView(ems::EstimatePickerDeps deps,
   grid_->verticalHeader()->hide();
   grid_->horizontalHeader()->setHighlightSections(false);
   grid_->horizontalHeader()->setStretchLastSection(true);
-  SizeColumns();
 
   attach_ = Button("cmdAttach", msg::kAttachCaption, this);
   attach_->setDefault(true);
@@ -75,6 +74,7 @@ EstimatePickerView::EstimatePickerView(ems::EstimatePickerDeps deps,
   setTabOrder(attach_, refresh);
   setTabOrder(refresh, cancel);
   grid_->setFocus();
+  SizeColumns();
 
   auto_attach_timer_.setObjectName(QStringLiteral("tmrAutoAttach"));
   auto_attach_timer_.setSingleShot(true);
@@ -158,23 +158,25 @@ void EstimatePickerView::ShowMode() {
 }
 
 void EstimatePickerView::SizeColumns() {
-  // Widths in characters of the font, so that the table reads the same at any scale; the texts
-  // themselves are not measured, which would read every row's details.
-  static constexpr int kChars[] = {0, 16, 7, 24, 14, 11, 26, 10, 20, 20, 20};
+  // Measured on samples in the table's font, so the table reads the same at any scale; measuring
+  // the rows themselves would read every row's details.
   const QFontMetrics fm = grid_->fontMetrics();
-  QHeaderView* header = grid_->horizontalHeader();
   const int padding = 2 * fm.averageCharWidth() + 2 * style()->pixelMetric(QStyle::PM_HeaderMargin);
   int total = 0;
   for (int column = 0; column < table_model_->columnCount(); ++column) {
     const QString caption = table_model_->headerData(column, Qt::Horizontal).toString();
-    int width = std::max(kChars[column] * fm.averageCharWidth(), fm.horizontalAdvance(caption));
+    int width = std::max(fm.horizontalAdvance(EstimateTableModel::SampleText(column)),
+                         fm.horizontalAdvance(caption));
     if (column == 0) width = style()->pixelMetric(QStyle::PM_IndicatorWidth);
-    header->resizeSection(column, width + padding);
+    grid_->horizontalHeader()->resizeSection(column, width + padding);
     total += width + padding;
   }
-  grid_->setMinimumSize(total / 2, grid_->verticalHeader()->defaultSectionSize() * 6);
-  resize(total + 4 * fm.averageCharWidth(),
-         grid_->verticalHeader()->defaultSectionSize() * (kVisibleRows + 4));
+  const int row_height = grid_->verticalHeader()->defaultSectionSize();
+  grid_->setMinimumSize(total / 3, row_height * 6);
+  const QMargins margins = layout()->contentsMargins();
+  resize(total + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * grid_->frameWidth() +
+             margins.left() + margins.right(),
+         row_height * (kVisibleRows + 3) + margins.top() + margins.bottom());
 }
 
 }  // namespace brisken::desktop

@@ -14,27 +14,34 @@ namespace {
 struct Column {
   int grid_column;
   const char* caption;
+  int sample_chars;  // typical width of a text value
 };
 
 // The grid's columns in the order shown; 8 carries no value.
 constexpr std::array<Column, 11> kColumns = {{
-    {1, ""},
-    {2, "Date"},
-    {3, "System"},
-    {4, "Insurance Company"},
-    {5, "Claim #"},
-    {6, "Amount"},
-    {7, "Vehicle"},
-    {9, "Supplement"},
-    {10, "Insured"},
-    {11, "Owner"},
-    {12, "Claimant"},
+    {1, "", 0},
+    {2, "Date", 0},
+    {3, "System", 1},
+    {4, "Insurance Company", 22},
+    {5, "Claim #", 14},
+    {6, "Amount", 0},
+    {7, "Vehicle", 24},
+    {9, "Supplement", 3},
+    {10, "Insured", 18},
+    {11, "Owner", 18},
+    {12, "Claimant", 18},
 }};
 
 constexpr int kCheckColumn = 1;
 constexpr int kSystemColumn = 3;
 constexpr int kAmountColumn = 6;
 constexpr int kSupplementColumn = 9;
+
+QString DateText(std::time_t time) {
+  return QLocale().toString(QDateTime::fromSecsSinceEpoch(time), QLocale::ShortFormat);
+}
+
+QString AmountText(double amount) { return QLocale().toString(amount, 'f', 2); }
 
 }  // namespace
 
@@ -78,9 +85,9 @@ QVariant EstimateTableModel::DisplayOf(int grid_column, const ems::PickerCell& c
     case Kind::kCheck:
       return {};
     case Kind::kDateTime:
-      return QLocale().toString(QDateTime::fromSecsSinceEpoch(cell.time), QLocale::ShortFormat);
+      return DateText(cell.time);
     case Kind::kAmount:
-      return QLocale().toString(cell.amount, 'f', 2);
+      return AmountText(cell.amount);
     case Kind::kText:
       return ShowTableText(cell.text);
     case Kind::kInteger:
@@ -115,6 +122,20 @@ QVariant EstimateTableModel::headerData(int section, Qt::Orientation orientation
       section >= static_cast<int>(kColumns.size()))
     return QAbstractTableModel::headerData(section, orientation, role);
   return QString::fromLatin1(kColumns[section].caption);
+}
+
+QString EstimateTableModel::SampleText(int column) {
+  switch (GridColumnOf(column)) {
+    case 0:
+    case kCheckColumn:
+      return {};
+    case 2:
+      return DateText(QDateTime(QDate(2000, 12, 28), QTime(23, 59)).toSecsSinceEpoch());
+    case kAmountColumn:
+      return AmountText(-999999.99);
+    default:
+      return QString(kColumns[column].sample_chars, QLatin1Char('N'));
+  }
 }
 
 void EstimateTableModel::RowsChanged(int first, int last) {

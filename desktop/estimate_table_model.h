@@ -29,6 +29,8 @@ class EstimateTableModel : public QAbstractTableModel, private ModelObserver {
 
   // The picker's grid column shown in a Qt column.
   static int GridColumnOf(int column);
+  // A value as wide as the column's usual ones, for sizing it without reading any row.
+  static QString SampleText(int column);
 
  signals:
   // The user clicked the check box of row (1-based) to change it.

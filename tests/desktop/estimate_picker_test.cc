@@ -215,6 +215,30 @@ class EstimatePickerViewTest : public QObject {
     QCOMPARE(Attached(), 0);
   }
 
+  // Cancel pressed while the picker lists the folders and searches for the page's estimate: the
+  // window stays until the picker is done, then goes.
+  void CancelWhileListingClosesAfterTheListing() {
+    WriteEstimates(3);
+    QPointer<QWidget> window;
+    int pumps = 0;
+    bool alive_while_searching = false;
+    env_->on_pump = [&] {
+      ++pumps;
+      if (pumps == 1) {
+        // Delivered from the event queue at the next pump, as a user's click is.
+        window = agent_->windows().Window(brisken::kEstimatePicker);
+        QMetaObject::invokeMethod(ButtonOf(window, "cmdCancel"), "click", Qt::QueuedConnection);
+      }
+      if (pumps == 3) alive_while_searching = !window.isNull();
+    };
+    agent_->io().AutoSelectEstimate(Variant::Text("NO SUCH CLAIM"), Variant::Text("VIN"));
+    QTRY_VERIFY(pumps >= 3);  // opening, listing and searching each let events run
+    QVERIFY(alive_while_searching);
+    QCOMPARE(Status(), QStringLiteral("UNLOADED"));
+    QTRY_VERIFY(window.isNull());
+    QCOMPARE(Attached(), 0);
+  }
+
   // From the keyboard alone: Space checks the current row, Enter presses the default button.
   void KeyboardChecksAndAttaches() {
     WriteEstimates(3);
