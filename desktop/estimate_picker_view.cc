@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -123,21 +124,32 @@ void EstimatePickerView::showEvent(QShowEvent* event) {
   QTimer::singleShot(0, this, &EstimatePickerView::OpenPicker);
 }
 
+void EstimatePickerView::hideEvent(QHideEvent* event) {
+  // Hidden by the program is closed, also when the page closes the window by name: nothing more
+  // is offered. (A minimized window is hidden by the window system and stays open.)
+  if (!event->spontaneous()) {
+    auto_attach_timer_.stop();
+    if (confirmation_ != nullptr) confirmation_->reject();
+  }
+  QDialog::hideEvent(event);
+}
+
 void EstimatePickerView::OpenPicker() {
+  if (!isVisible()) return;  // closed before it could list
   InPicker([this] { picker_->Open(request_); });
-  if (!delete_held_ && !picker_->closed() && picker_->auto_attach_pending())
+  if (isVisible() && !picker_->closed() && picker_->auto_attach_pending())
     auto_attach_timer_.start();
 }
 
 void EstimatePickerView::OfferAutoAttach() {
   InPicker([this] {
     std::optional<ems::AutoAttachOffer> offer = picker_->OnAutoAttachTimer();
-    if (!offer || picker_->closed()) return;
-    QPointer<AutoAttachDialog> dialog = new AutoAttachDialog(*offer, this);
-    const bool ok = dialog->exec() == QDialog::Accepted;
-    delete dialog;
+    if (!offer || !isVisible() || picker_->closed()) return;
+    confirmation_ = new AutoAttachDialog(*offer, this);
+    const bool ok = confirmation_->exec() == QDialog::Accepted;
+    delete confirmation_;
     // Closed meanwhile (by the page): the answer comes too late.
-    if (!delete_held_ && !picker_->closed()) picker_->AnswerAutoAttach(ok);
+    if (isVisible() && !picker_->closed()) picker_->AnswerAutoAttach(ok);
   });
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QTimer>
 #include <memory>
 
@@ -16,6 +17,7 @@ class QTableView;
 
 namespace brisken::desktop {
 
+class AutoAttachDialog;
 class EstimateTableModel;
 
 class EstimatePickerView : public QDialog {
@@ -35,6 +37,7 @@ class EstimatePickerView : public QDialog {
  protected:
   bool event(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
@@ -54,6 +57,7 @@ class EstimatePickerView : public QDialog {
   QPushButton* attach_;
   QLabel* mode_;
   QTimer auto_attach_timer_;
+  QPointer<AutoAttachDialog> confirmation_;  // while it is shown
   bool opened_ = false;
   int picker_calls_ = 0;
   bool delete_held_ = false;

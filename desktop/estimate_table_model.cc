@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QLocale>
 #include <array>
+#include <ctime>
 
 #include "core/ems/estimate_candidates.h"
 #include "desktop/qt_text.h"
@@ -33,6 +34,7 @@ constexpr std::array<Column, 11> kColumns = {{
 }};
 
 constexpr int kCheckColumn = 1;
+constexpr int kDateColumn = 2;
 constexpr int kSystemColumn = 3;
 constexpr int kAmountColumn = 6;
 constexpr int kSupplementColumn = 9;
@@ -129,7 +131,7 @@ QString EstimateTableModel::SampleText(int column) {
     case 0:
     case kCheckColumn:
       return {};
-    case 2:
+    case kDateColumn:
       return DateText(QDateTime(QDate(2000, 12, 28), QTime(23, 59)).toSecsSinceEpoch());
     case kAmountColumn:
       return AmountText(-999999.99);

@@ -1,6 +1,7 @@
 // The estimate picker "EMS Estimates" and its confirmation as real windows, opened through the
 // agent's IO object the way a page opens them, over estimate sets written to disk.
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QStyleOptionViewItem>
@@ -256,12 +257,13 @@ class EstimatePickerViewTest : public QObject {
   }
 
   void AutomaticMatchIsOfferedForConfirmation_data() {
-    QTest::addColumn<bool>("ok");
-    QTest::newRow("ok attaches") << true;
-    QTest::newRow("cancel keeps the picker open") << false;
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("ok attaches") << QStringLiteral("ok");
+    QTest::newRow("cancel keeps the picker open") << QStringLiteral("cancel");
+    QTest::newRow("the page closes the picker") << QStringLiteral("page");
   }
   void AutomaticMatchIsOfferedForConfirmation() {
-    QFETCH(bool, ok);
+    QFETCH(QString, answer);
     WriteEstimates(4);
     EmsSetWriter(folder_, "MATCH")
         .Set(EmsTable::kAdmin1, "CLM_NO", "CLM-X")
@@ -286,17 +288,28 @@ class EstimatePickerViewTest : public QObject {
         if (!found) labels << QStringLiteral("missing caption %1").arg(QLatin1String(text));
       }
       brisken::testing::SaveScreenshot(dialog, QStringLiteral("attach-this-estimate"));
-      QTest::mouseClick(ButtonOf(dialog, ok ? "cmdOK" : "cmdCancel"), Qt::LeftButton);
+      if (answer == QLatin1String("page"))
+        agent_->io().CleanUp();  // closes the program's windows by name
+      else
+        QTest::mouseClick(ButtonOf(dialog, answer == QLatin1String("ok") ? "cmdOK" : "cmdCancel"),
+                          Qt::LeftButton);
     });
     agent_->io().AutoSelectEstimate(Variant::Text("CLM-X"), Variant::Text("VIN-X"));
     QTRY_VERIFY_WITH_TIMEOUT(!labels.isEmpty(), 20000);
     QCOMPARE(caption, QStringLiteral("frmAutoAtt|Attach This Estimate?"));
     QCOMPARE(labels, (QStringList{"HARBOR MUTUAL", "CLM-X", "Nov 9 2004 11:35 a", "$987.65",
                                   "2004 FORD F150"}));
-    if (ok) {
+    if (answer == QLatin1String("ok")) {
       QTRY_COMPARE(Status(), QStringLiteral("UNLOADED"));
       QCOMPARE(Attached(), 1);
       QCOMPARE(agent_->state().lists.Estimate(1).claim_number, std::string("CLM-X"));
+      return;
+    }
+    if (answer == QLatin1String("page")) {
+      QTRY_VERIFY(QApplication::activeModalWidget() == nullptr);
+      QTRY_VERIFY(agent_->windows().Window(brisken::kEstimatePicker) == nullptr);
+      QCOMPARE(Status(), QStringLiteral("UNLOADED"));
+      QCOMPARE(Attached(), 0);
       return;
     }
     EstimatePickerView* view = Shown(5);
