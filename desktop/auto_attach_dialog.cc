@@ -8,19 +8,10 @@
 
 #include "core/ems/ems_messages.h"
 #include "core/window_names.h"
+#include "desktop/named_button.h"
 #include "desktop/qt_text.h"
 
 namespace brisken::desktop {
-
-namespace {
-
-QPushButton* Button(const char* name, const char* caption, QWidget* parent) {
-  auto* button = new QPushButton(ShowText(caption), parent);
-  button->setObjectName(QString::fromLatin1(name));
-  return button;
-}
-
-}  // namespace
 
 AutoAttachDialog::AutoAttachDialog(const ems::AutoAttachOffer& offer, QWidget* parent)
     : QDialog(parent) {
@@ -41,8 +32,8 @@ AutoAttachDialog::AutoAttachDialog(const ems::AutoAttachOffer& offer, QWidget* p
   add(msg::kAmountLabel, "lblAmount", ShowText(offer.amount));
   add(msg::kVehicleLabel, "lblVehicle", ShowTableText(offer.vehicle));
 
-  QPushButton* ok = Button("cmdOK", msg::kOkCaption, this);
-  QPushButton* cancel = Button("cmdCancel", msg::kCancelCaption, this);
+  QPushButton* ok = NamedButton("cmdOK", msg::kOkCaption, this);
+  QPushButton* cancel = NamedButton("cmdCancel", msg::kCancelCaption, this);
   ok->setDefault(true);
   auto* buttons = new QDialogButtonBox(this);
   buttons->addButton(ok, QDialogButtonBox::AcceptRole);

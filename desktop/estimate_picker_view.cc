@@ -16,6 +16,7 @@
 #include "core/window_names.h"
 #include "desktop/auto_attach_dialog.h"
 #include "desktop/estimate_table_model.h"
+#include "desktop/named_button.h"
 #include "desktop/qt_text.h"
 
 namespace brisken::desktop {
@@ -24,12 +25,6 @@ namespace {
 
 constexpr int kAutoAttachDelayMs = 500;
 constexpr int kVisibleRows = 16;
-
-QPushButton* Button(const char* name, const char* caption, QWidget* parent) {
-  auto* button = new QPushButton(ShowText(caption), parent);
-  button->setObjectName(QString::fromLatin1(name));
-  return button;
-}
 
 }  // namespace
 
@@ -55,10 +50,10 @@ EstimatePickerView::EstimatePickerView(ems::EstimatePickerDeps deps,
   grid_->horizontalHeader()->setHighlightSections(false);
   grid_->horizontalHeader()->setStretchLastSection(true);
 
-  attach_ = Button("cmdAttach", msg::kAttachCaption, this);
+  attach_ = NamedButton("cmdAttach", msg::kAttachCaption, this);
   attach_->setDefault(true);
-  QPushButton* refresh = Button("cmdRefresh", msg::kRefreshCaption, this);
-  QPushButton* cancel = Button("cmdCancel", msg::kCancelCaption, this);
+  QPushButton* refresh = NamedButton("cmdRefresh", msg::kRefreshCaption, this);
+  QPushButton* cancel = NamedButton("cmdCancel", msg::kCancelCaption, this);
   mode_ = new QLabel(this);
   mode_->setObjectName(QStringLiteral("lblMode"));
 
