@@ -96,6 +96,12 @@ class EstimatePickerViewTest : public QObject {
   static void ClickCheckBox(EstimatePickerView* view, int row) {
     QTest::mouseClick(view->grid()->viewport(), Qt::LeftButton, {}, CheckBoxOf(view->grid(), row));
   }
+  // Checks every later change of the table for the rules of Qt's item models.
+  static void CheckModelRules(EstimatePickerView* view) {
+    new QAbstractItemModelTester(&view->table_model(),
+                                 QAbstractItemModelTester::FailureReportingMode::QtTest,
+                                 &view->table_model());
+  }
   static QPushButton* ButtonOf(QWidget* window, const char* name) {
     return window->findChild<QPushButton*>(QString::fromLatin1(name));
   }
@@ -136,9 +142,7 @@ class EstimatePickerViewTest : public QObject {
     // Only the rows painted have read their details.
     QTRY_VERIFY(view->picker().candidates().front().details_loaded);
     QVERIFY(!view->picker().candidates().back().details_loaded);
-    new QAbstractItemModelTester(&view->table_model(),
-                                 QAbstractItemModelTester::FailureReportingMode::QtTest,
-                                 &view->table_model());
+    CheckModelRules(view);
     QCOMPARE(TextOf(view, 1, kClaimColumn), QStringLiteral("C129"));
     QCOMPARE(TextOf(view, 2, kClaimColumn), QStringLiteral("C128"));
     QCOMPARE(TextOf(view, 120, kClaimColumn), QStringLiteral("C10"));
@@ -184,6 +188,7 @@ class EstimatePickerViewTest : public QObject {
     WriteEstimates(3);
     EstimatePickerView* view = OpenPicker(3);
     QVERIFY(view != nullptr);
+    CheckModelRules(view);
     ClickCheckBox(view, 1);
     Set("NEW", "NEWEST", 10);
     QTest::mouseClick(ButtonOf(view, "cmdRefresh"), Qt::LeftButton);
