@@ -50,15 +50,18 @@ def main():
         warm.append(float(out[3]) / 1000)
         loaded.append(int(out[2]))
         peer_whole.append(run(peer, env)[0])
-    mp = statistics.median(peer_whole)
-    print("folder: %d entries (%d envelope sets), median of %d runs each; rows with details read "
-          "at the first paint: %d of 120" % (len(os.listdir(folder)), count, rounds,
-                                              statistics.median(loaded)))
-    print("brisken-cli estimate list (whole process) %7.1f ms" % (mp * 1000))
+    mp, lp = statistics.median(peer_whole), min(peer_whole)
+    print("folder: %d entries (%d envelope sets), %d runs each; rows with details read at the "
+          "first paint: %d of 120" % (len(os.listdir(folder)), count, rounds,
+                                      statistics.median(loaded)))
+    print("brisken-cli estimate list (whole process): median %7.1f ms, fastest %7.1f ms"
+          % (mp * 1000, lp * 1000))
+    # On a shared machine the fastest run shows the work itself, the median what a user waits.
     for label, runs in (("first opening after start-up", cold), ("second opening", warm)):
-        m = statistics.median(runs)
-        print("picker, %-29s to first rows painted %7.1f ms | ratio %.2fx (goal <= 1.3x)"
-              % (label, m * 1000, m / mp))
+        m, low = statistics.median(runs), min(runs)
+        print("picker, %-29s to first rows painted: median %7.1f ms, ratio %.2fx | fastest "
+              "%7.1f ms, ratio %.2fx (goal <= 1.3x)" % (label, m * 1000, m / mp, low * 1000,
+                                                      low / lp))
 
 
 if __name__ == "__main__":
