@@ -3,6 +3,7 @@
 #include "core/automation/window_requests.h"
 #include "core/window_names.h"
 #include "desktop/agent.h"
+#include "desktop/estimate_picker_view.h"
 #include "desktop/setup_dialog.h"
 #include "desktop/transfer_windows.h"
 
@@ -15,6 +16,10 @@ void RegisterAgentWindows(Agent& agent) {
   });
   // The transfer window, its format chooser and the posts behind it.
   InstallTransferWindows(agent);
+  agent.windows().Register(kEstimatePicker, [&agent]() -> QWidget* {
+    return new EstimatePickerView(automation::EstimatePickerDepsOf(agent.state()),
+                                  automation::EstimatePickRequestOf(agent.state()));
+  });
 }
 
 }  // namespace brisken::desktop

@@ -41,6 +41,11 @@ inline constexpr char kCannotAttach[] = "Cannot Attach Estimate";
 inline constexpr char kAttached[] = "Estimate was attached!";
 inline constexpr char kNotice[] = "Notice";
 inline constexpr char kAutoAttachCaption[] = "Attach This Estimate?";
+inline constexpr char kForCompanyLabel[] = "For Company:";
+inline constexpr char kClaimNumberLabel[] = "Claim #:";
+inline constexpr char kEstimateDateLabel[] = "Estimate Date:";
+inline constexpr char kAmountLabel[] = "Amount:";
+inline constexpr char kVehicleLabel[] = "Vehicle:";
 
 // Assignment writer and format chooser.
 inline constexpr char kNoValidExportPaths[] =

@@ -66,6 +66,8 @@ void LoadCandidateDetails(EstimateCandidate& candidate,
 
 // System code of an EST_SYSTEM letter.
 int16_t SystemCodeOf(const std::string& letter);
+// The upper-case letter of a system code ("A", "C", "M", "P"); a blank for 0 or an unknown code.
+std::string SystemLetterOf(int16_t code);
 // Trailing blanks removed.
 std::string TrimRight(const std::string& text);
 // "LAST, FIRST", "LAST" or "FIRST", each trimmed on the right; no company fallback.

@@ -35,6 +35,11 @@ int16_t SystemCodeOf(const std::string& letter) {
   return 0;
 }
 
+std::string SystemLetterOf(int16_t code) {
+  static constexpr char kLetters[] = " ACMP";
+  return std::string(1, code >= 1 && code <= 4 ? kLetters[code] : ' ');
+}
+
 void GetQuoteDirectory(const std::string& folder, std::vector<QuoteFile>* list,
                        platform::CaseInsensitiveResolver* resolver) {
   if (folder.empty() || !config::FolderExists(folder)) return;

@@ -215,7 +215,7 @@ void EstimatePicker::AttachEstimate(int row) {
   r.claim_number = c.claim_number;
   r.policy_number = c.policy_number;
   r.base_name = c.envelope_path.substr(0, c.envelope_path.size() - 4);
-  r.system_letter = std::string(1, " ACMP"[c.system_code]);
+  r.system_letter = SystemLetterOf(c.system_code);
   r.mie_path = mie_path;
   if (!deps_.lists->AddListEntry(r)) return;  // a full list: nothing added, the picker stays
   if (mode_text_ != msg::kModeSelect && request_.current_policy_claim != "$$$") {

@@ -123,6 +123,7 @@ class AgentTest : public QObject {
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("window");
     QTest::newRow("setup") << "actSetup" << brisken::kLocalSetup;
+    QTest::newRow("estimates") << "actEstimates" << brisken::kEstimatePicker;
   }
   void TheMenuOpensTheAgentsWindows() {
     QFETCH(QString, action);

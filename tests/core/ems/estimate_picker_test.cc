@@ -279,5 +279,21 @@ TEST(EstimatePickerFormats, DateAndAmount) {
   EXPECT_EQ(FormatAmount(std::nullopt), "");
 }
 
+// The grid shows the letter of the system, the summary record stores it.
+TEST(EstimatePickerFormats, SystemCodesAndLetters) {
+  struct Case {
+    const char* stored;
+    int16_t code;
+    const char* letter;
+  };
+  for (const Case& c : {Case{"a", 1, "A"}, Case{"C", 2, "C"}, Case{"m", 3, "M"}, Case{"P", 4, "P"},
+                        Case{"X", 0, " "}, Case{"", 0, " "}, Case{"AC", 0, " "}}) {
+    EXPECT_EQ(SystemCodeOf(c.stored), c.code) << c.stored;
+    EXPECT_EQ(SystemLetterOf(c.code), c.letter) << c.stored;
+  }
+  EXPECT_EQ(SystemLetterOf(-1), " ");
+  EXPECT_EQ(SystemLetterOf(5), " ");
+}
+
 }  // namespace
 }  // namespace brisken::ems
