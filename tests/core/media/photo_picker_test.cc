@@ -107,6 +107,7 @@ TEST_F(PhotoPickerTest, PagesFourPhotosPerRow) {
     EXPECT_EQ(Shown(picker).size(), static_cast<size_t>(std::min(c.photos, 8)));
     picker.Scroll(c.scroll_max);
     EXPECT_EQ(picker.status_text(), c.last_page);
+    EXPECT_EQ(picker.page_start(), c.rows == 0 ? 0 : (c.scroll_max - 1) * 4);
   }
 }
 
@@ -205,6 +206,12 @@ TEST_F(PhotoPickerTest, FitsThumbnailsIntoTheCell) {
   AddPhotoFile("photos/a-4x3.jpg", 400, 300);
   AddPhotoFile("photos/b-portrait.jpg", 300, 400);
   AddPhotoFile("photos/c-wide.jpg", 400, 200);
+  JpegPlan turned;  // stored 400 x 300, shown 300 x 400
+  turned.width = 400;
+  turned.height = 300;
+  turned.noise = true;
+  turned.orientation = 6;
+  MakeJpeg(dir.Sub("photos/d-turned.jpg"), turned);
   PhotoPicker picker = Picker();
   picker.Load();
   picker.ChooseSort(1);
@@ -214,6 +221,8 @@ TEST_F(PhotoPickerTest, FitsThumbnailsIntoTheCell) {
   EXPECT_EQ(picker.slots()[1].height, 99);
   EXPECT_EQ(picker.slots()[2].width, 132);
   EXPECT_EQ(picker.slots()[2].height, 66);
+  EXPECT_EQ(picker.slots()[3].width, 74);
+  EXPECT_EQ(picker.slots()[3].height, 99);
 }
 
 TEST_F(PhotoPickerTest, AttachesSelectedPhotosInListingOrderAndSkipsDamagedOnes) {
@@ -291,7 +300,9 @@ TEST_F(PhotoPickerTest, ChangingTheFolderSavesItAndListsAgain) {
   picker.Load();
   EXPECT_FALSE(picker.ready());
   AddPhotoFile("other/x.jpg");
+  EXPECT_EQ(picker.photo_folder(), dir.Sub("missing"));
   picker.ChangePhotoFolder(dir.Sub("other"));
+  EXPECT_EQ(picker.photo_folder(), dir.Sub("other"));
   EXPECT_TRUE(picker.ready());
   EXPECT_EQ(picker.entries().size(), 1u);
   EXPECT_EQ(picker.status_text(), "Displaying: 1-1 of 1 images");
