@@ -235,6 +235,7 @@ void PhotoPicker::OnOneShotTimer() {
 void PhotoPicker::Attach() {
   if (!attach_enabled_ || closed_) return;
   attach_enabled_ = false;
+  notifier_.ValueChanged(kAttachValue);
   deps_.ui->SetWaitCursor(true);
   Yield();
   std::string failures;

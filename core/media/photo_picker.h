@@ -68,6 +68,7 @@ class PhotoPicker {
   static constexpr char kScrollValue[] = "scroll";
   static constexpr char kReadyValue[] = "ready";
   static constexpr char kClosedValue[] = "closed";
+  static constexpr char kAttachValue[] = "attach";  // attach_enabled()
 
   PhotoPicker(PhotoPickerDeps deps, PhotoPickRequest request);
 
@@ -106,7 +107,8 @@ class PhotoPicker {
   const std::vector<PhotoEntry>& entries() const { return entries_; }
   // Entry numbers (1-based) in display order.
   const std::vector<int>& display_order() const { return display_order_; }
-  const std::array<PhotoSlot, kSlotCount>& slots() const { return slots_; }
+  // Named so that it does not meet Qt's "slots" keyword in a view.
+  const std::array<PhotoSlot, kSlotCount>& page_slots() const { return slots_; }
   // Where the page on show starts in display_order() (0-based): slot i shows position
   // page_start() + i.
   int page_start() const { return page_start_; }

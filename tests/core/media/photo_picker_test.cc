@@ -45,7 +45,7 @@ class PhotoPickerTest : public testing::MediaTest {
   }
   std::vector<std::string> Shown(const PhotoPicker& picker) {
     std::vector<std::string> names;
-    for (const PhotoSlot& slot : picker.slots()) {
+    for (const PhotoSlot& slot : picker.page_slots()) {
       if (slot.visible) names.push_back(picker.entries()[slot.entry - 1].file_name);
     }
     return names;
@@ -71,10 +71,10 @@ TEST_F(PhotoPickerTest, ListsJpegFilesLargerThan500Bytes) {
   EXPECT_TRUE(picker.path_button_visible());
   // A file that is no picture still gets its slot, without a size, and says why.
   picker.ChooseSort(1);
-  EXPECT_EQ(picker.slots()[0].path, dir.Sub("photos/501.jpg"));
-  EXPECT_EQ(picker.slots()[0].width, 0);
-  EXPECT_FALSE(picker.slots()[0].error.empty());
-  EXPECT_EQ(picker.slots()[1].tooltip, picker.entries()[1].date_text);
+  EXPECT_EQ(picker.page_slots()[0].path, dir.Sub("photos/501.jpg"));
+  EXPECT_EQ(picker.page_slots()[0].width, 0);
+  EXPECT_FALSE(picker.page_slots()[0].error.empty());
+  EXPECT_EQ(picker.page_slots()[1].tooltip, picker.entries()[1].date_text);
 }
 
 TEST_F(PhotoPickerTest, PagesFourPhotosPerRow) {
@@ -184,8 +184,8 @@ TEST_F(PhotoPickerTest, SortsNewestFirstOrByNameAndKeepsSelections) {
   shown = Shown(picker);
   EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 3),
             (std::vector<std::string>{"a.jpg", "b.jpg", "C.jpg"}));
-  EXPECT_TRUE(picker.slots()[2].selected);
-  EXPECT_FALSE(picker.slots()[1].selected);
+  EXPECT_TRUE(picker.page_slots()[2].selected);
+  EXPECT_FALSE(picker.page_slots()[1].selected);
 }
 
 TEST_F(PhotoPickerTest, ClicksToggleSelectionAndEmptySlotsIgnoreThem) {
@@ -196,9 +196,9 @@ TEST_F(PhotoPickerTest, ClicksToggleSelectionAndEmptySlotsIgnoreThem) {
   picker.ClickSlot(5);
   picker.ClickSlot(-1);
   picker.ClickSlot(0);
-  EXPECT_TRUE(picker.slots()[0].selected);
+  EXPECT_TRUE(picker.page_slots()[0].selected);
   picker.ClickSlot(0);
-  EXPECT_FALSE(picker.slots()[0].selected);
+  EXPECT_FALSE(picker.page_slots()[0].selected);
   for (const PhotoEntry& e : picker.entries()) EXPECT_FALSE(e.selected);
 }
 
@@ -215,14 +215,14 @@ TEST_F(PhotoPickerTest, FitsThumbnailsIntoTheCell) {
   PhotoPicker picker = Picker();
   picker.Load();
   picker.ChooseSort(1);
-  EXPECT_EQ(picker.slots()[0].width, 132);
-  EXPECT_EQ(picker.slots()[0].height, 99);
-  EXPECT_EQ(picker.slots()[1].width, 74);
-  EXPECT_EQ(picker.slots()[1].height, 99);
-  EXPECT_EQ(picker.slots()[2].width, 132);
-  EXPECT_EQ(picker.slots()[2].height, 66);
-  EXPECT_EQ(picker.slots()[3].width, 74);
-  EXPECT_EQ(picker.slots()[3].height, 99);
+  EXPECT_EQ(picker.page_slots()[0].width, 132);
+  EXPECT_EQ(picker.page_slots()[0].height, 99);
+  EXPECT_EQ(picker.page_slots()[1].width, 74);
+  EXPECT_EQ(picker.page_slots()[1].height, 99);
+  EXPECT_EQ(picker.page_slots()[2].width, 132);
+  EXPECT_EQ(picker.page_slots()[2].height, 66);
+  EXPECT_EQ(picker.page_slots()[3].width, 74);
+  EXPECT_EQ(picker.page_slots()[3].height, 99);
 }
 
 TEST_F(PhotoPickerTest, AttachesSelectedPhotosInListingOrderAndSkipsDamagedOnes) {
@@ -237,7 +237,10 @@ TEST_F(PhotoPickerTest, AttachesSelectedPhotosInListingOrderAndSkipsDamagedOnes)
   picker.ClickSlot(2);
   picker.ClickSlot(1);
   picker.ClickSlot(0);
+  testing::RecordingObserver seen(picker.notifier(), env);
   picker.Attach();
+  // The button goes grey before any event can click it again.
+  EXPECT_EQ(seen.Take().front(), "value attach");
 
   ASSERT_EQ(state.lists.Count(ListKind::kPhotos), 2);
   EXPECT_EQ(state.lists.Entry(ListKind::kPhotos, 1).path, Session("Img0.jpg"));
