@@ -37,10 +37,10 @@ int DevicePixels(int logical) {
 }  // namespace
 
 PhotoPickerView::PhotoPickerView(media::PhotoPickerDeps deps, media::PhotoPickRequest request,
-                                 QWidget* parent)
-    : QDialog(parent),
-      model_(std::move(deps), std::move(request)),
-      thumbnails_(DevicePixels(PhotoPicker::kCellWidth), DevicePixels(PhotoPicker::kCellHeight)) {
+                                 int decode_threads)
+    : model_(std::move(deps), std::move(request)),
+      thumbnails_(DevicePixels(PhotoPicker::kCellWidth), DevicePixels(PhotoPicker::kCellHeight),
+                  decode_threads) {
   setObjectName(QString::fromLatin1(kImagePicker));
   setWindowTitle(ShowText(model_.caption()));
 

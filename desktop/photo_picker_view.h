@@ -28,9 +28,9 @@ class PhotoPickerView : public QDialog, private ModelObserver {
   Q_OBJECT
 
  public:
-  // The model loads once the window is on screen.
+  // The model loads once the window is on screen. decode_threads: as ThumbnailCache takes it.
   PhotoPickerView(media::PhotoPickerDeps deps, media::PhotoPickRequest request,
-                  QWidget* parent = nullptr);
+                  int decode_threads = 0);
   ~PhotoPickerView() override;
 
   const media::PhotoPicker& model() const { return model_; }
