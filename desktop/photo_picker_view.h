@@ -34,6 +34,7 @@ class PhotoPickerView : public QDialog, private ModelObserver {
   ~PhotoPickerView() override;
 
   const media::PhotoPicker& model() const { return model_; }
+  const ThumbnailCache& thumbnails() const { return thumbnails_; }
   // True once every photo on show is painted, as a thumbnail or as the reason it has none.
   bool PagePainted() const;
 

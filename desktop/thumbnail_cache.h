@@ -40,7 +40,7 @@ class ThumbnailCache : public QObject {
   const Picture* Find(const std::string& path) const;
 
   // Thumbnails kept at most; the oldest not on show go first.
-  static constexpr size_t kCapacity = 256;
+  static constexpr size_t kCapacity = 128;
 
  signals:
   void Ready(const std::string& path);

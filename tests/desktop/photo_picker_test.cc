@@ -124,13 +124,18 @@ class PhotoPickerTest : public QObject {
     QCOMPARE(Status(), QStringLiteral("Displaying: 1-8 of 11 images"));
     for (int i = 0; i < 8; ++i) QVERIFY2(Near(ShownColour(Cell(i)), ColourOf(i + 1)), "page 1");
 
+    // The next photos are decoded ahead, so that paging shows them at once.
+    for (int n = 9; n <= 11; ++n) {
+      QTRY_VERIFY(Picker()->thumbnails().Find(Photos("p" + std::to_string(10 + n) + ".jpg")));
+    }
     // One page down is the last position: rows 2 and 3, photos 5 to 11, the last slot empty.
     auto* scroll = Control<QScrollBar>("VScroll1");
     QCOMPARE(scroll->maximum(), 2);
     scroll->setFocus();
     QTest::keyClick(scroll, Qt::Key_PageDown);
-    QTRY_VERIFY(Picker()->PagePainted());
     QCOMPARE(Status(), QStringLiteral("Displaying: 5-11 of 11 images"));
+    for (int i = 0; i < 7; ++i) QVERIFY(Cell(i)->has_picture());
+    QTRY_VERIFY(Picker()->PagePainted());
     QVERIFY(scroll->hasFocus());
     for (int i = 0; i < 7; ++i) QVERIFY2(Near(ShownColour(Cell(i)), ColourOf(i + 5)), "page 2");
     QVERIFY(!Cell(7)->isVisible());
