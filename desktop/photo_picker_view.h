@@ -43,6 +43,7 @@ class PhotoPickerView : public QDialog, private ModelObserver {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   void BeginReset() override {}
@@ -50,8 +51,9 @@ class PhotoPickerView : public QDialog, private ModelObserver {
   void RowsChanged(int first, int last) override;
   void ValueChanged(std::string_view name) override;
 
-  // Runs one of the model's actions. They let events run; a close asked for meanwhile waits until
-  // the action is over, so that the window and its model outlive every action.
+  // Runs one of the model's actions. They let events run; a close or a deletion asked for
+  // meanwhile (the user, or the page's CleanUp) waits until the action is over, so that the
+  // window and its model outlive every action.
   void Run(const std::function<void()>& action);
   void ShowSlot(int index);
   void ShowScroll();
@@ -73,6 +75,7 @@ class PhotoPickerView : public QDialog, private ModelObserver {
   QTimer one_shot_;
   int running_ = 0;
   bool close_asked_ = false;
+  bool delete_asked_ = false;
   bool refocus_scroll_ = false;
 };
 

@@ -228,6 +228,26 @@ class PhotoPickerTest : public QObject {
     QCOMPARE(agent_->state().lists.Entry(ListKind::kPhotos, 2).caption, std::string("Left Side"));
   }
 
+  // The page may close the picker (CleanUp) while the picker waits for the user's answer; the
+  // window must outlive the prompt it is showing.
+  void ClosedByThePageDuringThePromptGoesOnlyAfterIt() {
+    MakePhoto(Photos("ABC123/ABC123-Front.jpg"), 1);
+    QPointer<PhotoPickerView> window;
+    bool alive_after_close = false;
+    AnswerNextModal([&](QWidget* modal) {
+      agent_->windows().CloseWindow(kImagePicker);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      alive_after_close = !window.isNull();
+      ClickButtonNamed(modal, QStringLiteral("No"));
+    });
+    agent_->io().SelectPhotoByVIN("ABC123");
+    window = Picker();
+    QTRY_VERIFY(window.isNull());
+    QVERIFY(alive_after_close);
+    QVERIFY(!agent_->windows().IsWindowLoaded(kImagePicker));
+    QCOMPARE(PhotosListed(), 0);
+  }
+
   void CacheDecodesAheadAndAgainWhenTheFileChanges() {
     MakePhoto(Photos("a.jpg"), 1);
     MakePhoto(Photos("b.jpg"), 2, 900, 1200);
