@@ -110,6 +110,11 @@ TEST(DecodeThumbnailTest, RefusesDamagedFilesWithAMessageNamingThem) {
   plan.height = 600;
   plan.noise = true;
   const std::string good = MakeJpeg(dir.Sub("good.jpg"), plan);
+  // A small progressive file whose frame header claims 65,500 x 65,500 pixels: decoding it would
+  // need gigabytes of coefficients, which are never asked for.
+  plan.progressive = true;
+  std::string huge = MakeJpeg(dir.Sub("progressive.jpg"), plan);
+  huge.replace(huge.find("\xFF\xC2") + 5, 4, "\xFF\xDC\xFF\xDC");
   struct Case {
     const char* name;
     std::string bytes;
@@ -118,6 +123,7 @@ TEST(DecodeThumbnailTest, RefusesDamagedFilesWithAMessageNamingThem) {
       {"cut.jpg", good.substr(0, good.size() / 2), "Premature end of JPEG file"},
       {"text.jpg", std::string(2000, 'x'), "Not a JPEG file"},
       {"header-only.jpg", good.substr(0, 20), "Cannot read photo"},
+      {"claims-huge.jpg", huge, "too large to decode"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
