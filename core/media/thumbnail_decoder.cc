@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
 
 #include "core/media/jpeg_decoding.h"
 #include "core/media/lanczos_resampler.h"
+#include "core/media/srgb_converter.h"
 #include "platform/file_probe.h"
 
 namespace brisken::media {
@@ -21,6 +24,10 @@ struct Work {
   std::vector<JSAMPLE> rgb;  // that row as RGB
   std::vector<JSAMPLE> out;  // one reduced row, as stored
   std::optional<LanczosResampler> resampler;
+  std::unique_ptr<SrgbConverter> to_srgb;
+  JOCTET* icc = nullptr;  // the photo's ICC profile (malloc'd by libjpeg)
+  unsigned int icc_size = 0;
+  ~Work() { std::free(icc); }
 };
 
 [[noreturn]] void Refuse(JpegErrors* err, const char* why) {
@@ -87,6 +94,10 @@ bool Run(FILE* in, int cell_width, int cell_height, Work* work, JpegErrors* err,
     Refuse(err, "the picture is too large to decode");
   }
   dec.mem->max_memory_to_use = static_cast<long>(kDecodeMemoryLimit);
+  // Shown in sRGB as the attached copy will be, so that a wide-gamut photo does not look faded.
+  if (!cmyk && jpeg_read_icc_profile(&dec, &work->icc, &work->icc_size)) {
+    work->to_srgb = SrgbConverter::FromRgbProfile(work->icc, work->icc_size);
+  }
 
   jpeg_start_decompress(&dec);
   const int source_width = static_cast<int>(dec.output_width);
@@ -113,6 +124,7 @@ bool Run(FILE* in, int cell_width, int cell_height, Work* work, JpegErrors* err,
     while (resampler.RowReady()) {
       const int y = resampler.rows_taken();
       resampler.TakeRow(work->out.data());
+      if (work->to_srgb) work->to_srgb->ConvertRow(work->out.data(), stored_width);
       for (int x = 0; x < stored_width; ++x) {
         int ux, uy;
         UprightPosition(orientation, x, y, stored_width, stored_height, &ux, &uy);

@@ -1,7 +1,7 @@
 // Thumbnails for the photo picker: a JPEG decoded at the strongest DCT reduction that still covers
-// its place in the grid, turned upright as its EXIF orientation says, and reduced to exactly the
-// size it is shown at. Decoding at 1/8 reads a 12-megapixel photo in a few milliseconds; a full
-// decode would take twenty times as long.
+// its place in the grid, turned upright as its EXIF orientation says, converted to sRGB when it
+// carries an RGB colour profile, and reduced to exactly the size it is shown at. Decoding at 1/8
+// reads a 12-megapixel photo in a few milliseconds; a full decode would take twenty times as long.
 //
 // DecodeThumbnail is safe to call from any thread: it touches nothing but the file and its result.
 #pragma once

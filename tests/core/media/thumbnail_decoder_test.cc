@@ -85,21 +85,30 @@ TEST(DecodeThumbnailTest, FitsEveryKindOfPictureIntoTheCellUpright) {
   }
 }
 
-TEST(DecodeThumbnailTest, KeepsTheColours) {
+TEST(DecodeThumbnailTest, ShowsTheColoursInSrgb) {
   TempDir dir;
-  JpegPlan plan;
-  plan.width = 1200;
-  plan.height = 900;
-  plan.flat = true;
-  plan.colour[0] = 200;
-  plan.colour[1] = 40;
-  plan.colour[2] = 90;
-  MakeJpeg(dir.Sub("red.jpg"), plan);
-  Thumbnail t;
-  std::string error;
-  ASSERT_TRUE(DecodeThumbnail(dir.Sub("red.jpg"), kCellWidth, kCellHeight, &t, &error)) << error;
-  for (int c = 0; c < 3; ++c) {
-    EXPECT_NEAR(MeanOf(t, c, 0, 0, t.width, t.height), plan.colour[c], 4) << "channel " << c;
+  for (const bool wide_gamut : {false, true}) {
+    SCOPED_TRACE(wide_gamut ? "Adobe RGB" : "no profile");
+    JpegPlan plan;
+    plan.width = 1200;
+    plan.height = 900;
+    plan.flat = true;
+    plan.colour[0] = 60;
+    plan.colour[1] = 170;
+    plan.colour[2] = 80;
+    plan.quality = 100;
+    unsigned char expected[3] = {plan.colour[0], plan.colour[1], plan.colour[2]};
+    if (wide_gamut) {
+      plan.icc = testing::AdobeRgbProfile();
+      testing::AdobeRgbAsSrgb(plan.colour, expected);
+    }
+    MakeJpeg(dir.Sub("flat.jpg"), plan);
+    Thumbnail t;
+    std::string error;
+    ASSERT_TRUE(DecodeThumbnail(dir.Sub("flat.jpg"), kCellWidth, kCellHeight, &t, &error)) << error;
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_NEAR(MeanOf(t, c, 0, 0, t.width, t.height), expected[c], 3) << "channel " << c;
+    }
   }
 }
 
