@@ -4,6 +4,7 @@
 #include "core/window_names.h"
 #include "desktop/agent.h"
 #include "desktop/estimate_picker_view.h"
+#include "desktop/photo_picker_view.h"
 #include "desktop/setup_dialog.h"
 #include "desktop/transfer_windows.h"
 
@@ -19,6 +20,10 @@ void RegisterAgentWindows(Agent& agent) {
   agent.windows().Register(kEstimatePicker, [&agent]() -> QWidget* {
     return new EstimatePickerView(automation::EstimatePickerDepsOf(agent.state()),
                                   automation::EstimatePickRequestOf(agent.state()));
+  });
+  agent.windows().Register(kImagePicker, [&agent]() -> QWidget* {
+    return new PhotoPickerView(automation::PhotoPickerDepsOf(agent.state()),
+                               automation::PhotoPickRequestOf(agent.state()));
   });
 }
 

@@ -122,6 +122,43 @@ int OrientationOf(j_decompress_ptr dec) {
   return 1;
 }
 
+void UprightPosition(int orientation, int x, int y, int w, int h, int* ux, int* uy) {
+  switch (orientation) {
+    case 2:
+      *ux = w - 1 - x;
+      *uy = y;
+      return;
+    case 3:
+      *ux = w - 1 - x;
+      *uy = h - 1 - y;
+      return;
+    case 4:
+      *ux = x;
+      *uy = h - 1 - y;
+      return;
+    case 5:
+      *ux = y;
+      *uy = x;
+      return;
+    case 6:
+      *ux = h - 1 - y;
+      *uy = x;
+      return;
+    case 7:
+      *ux = h - 1 - y;
+      *uy = w - 1 - x;
+      return;
+    case 8:
+      *ux = y;
+      *uy = w - 1 - x;
+      return;
+    default:
+      *ux = x;
+      *uy = y;
+      return;
+  }
+}
+
 int64_t DecodeMemoryNeeded(j_decompress_ptr dec) {
   int64_t bytes = 0;
   if (jpeg_has_multiple_scans(dec)) {

@@ -48,6 +48,10 @@ int OrientationOf(j_decompress_ptr dec);
 // height).
 inline bool SwapsSides(int orientation) { return orientation >= 5 && orientation <= 8; }
 
+// Where pixel (x, y) of a picture stored w x h lands when it is shown the way its EXIF
+// orientation says.
+void UprightPosition(int orientation, int x, int y, int w, int h, int* ux, int* uy);
+
 // The bytes the decoder will need for the output size set in dec (after jpeg_read_header and the
 // choice of scale): whole-picture coefficient buffers for progressive and multi-scan files, row
 // buffers for all.

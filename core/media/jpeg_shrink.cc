@@ -49,45 +49,6 @@ J_COLOR_SPACE OutputSpace(J_COLOR_SPACE stored) {
   }
 }
 
-// Where pixel (x, y) of the reduced picture as stored (w x h) lands when the picture is shown the
-// way its EXIF orientation says.
-void UprightPosition(int orientation, int x, int y, int w, int h, int* ux, int* uy) {
-  switch (orientation) {
-    case 2:
-      *ux = w - 1 - x;
-      *uy = y;
-      return;
-    case 3:
-      *ux = w - 1 - x;
-      *uy = h - 1 - y;
-      return;
-    case 4:
-      *ux = x;
-      *uy = h - 1 - y;
-      return;
-    case 5:
-      *ux = y;
-      *uy = x;
-      return;
-    case 6:
-      *ux = h - 1 - y;
-      *uy = x;
-      return;
-    case 7:
-      *ux = h - 1 - y;
-      *uy = w - 1 - x;
-      return;
-    case 8:
-      *ux = y;
-      *uy = w - 1 - x;
-      return;
-    default:
-      *ux = x;
-      *uy = y;
-      return;
-  }
-}
-
 // The strongest DCT reduction (1/8, 1/4, 1/2: these have fast paths) that still leaves at least
 // twice the target in both directions, so that the resampling filter has real detail to work on.
 void ChooseScale(j_decompress_ptr dec, int target_width, int target_height) {

@@ -1,13 +1,13 @@
 #include "core/media/photo_picker.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 #include "core/config/file_helpers.h"
 #include "core/media/jpeg_shrink.h"
 #include "core/media/media_messages.h"
 #include "core/media/photo_texts.h"
+#include "core/media/thumbnail_decoder.h"
 #include "core/window_names.h"
 #include "platform/fs.h"
 #include "platform/text_encoding.h"
@@ -60,6 +60,7 @@ bool PhotoPicker::LoadImageList() {
   entries_.clear();
   display_order_.clear();
   row_count_ = 0;
+  page_start_ = 0;
   scroll_enabled_ = false;
   scroll_min_ = scroll_max_ = scroll_value_ = 0;
   notifier_.EndReset();
@@ -141,6 +142,7 @@ void PhotoPicker::ShowPage(int first_row) {
   first_row = std::clamp(first_row, 1, row_count_);
   const int count = static_cast<int>(entries_.size());
   int p = (first_row - 1) * 4;
+  page_start_ = p;
   const int first_shown = p + 1;
   int last_shown = p;
   // Slot by slot, each one whole before events run, so the page fills in while the user watches.
@@ -158,16 +160,13 @@ void PhotoPicker::ShowPage(int first_row) {
     slot.visible = true;
     slot.selected = entry.selected;
     JpegSize size;
-    if (ReadJpegSize(slot.path, &size, &slot.error) && size.width > 0) {
-      // Taller than the 4:3 cell: fit the height; otherwise (4:3 included) fit the width.
-      const double ratio = static_cast<double>(size.height) / size.width;
-      if (ratio > 0.75) {
-        slot.height = kCellHeight;
-        slot.width = static_cast<int>(std::lround(kCellHeight / ratio));
-      } else {
-        slot.width = kCellWidth;
-        slot.height = static_cast<int>(std::lround(kCellWidth * ratio));
-      }
+    if (ReadJpegSize(slot.path, &size, &slot.error)) {
+      // Fitted as the picture is shown, so that a photo taken with the camera turned is not
+      // squeezed into the shape it is stored in.
+      const JpegSize shown = size.Upright();
+      const CellFit fit = FitInCell(shown.width, shown.height, kCellWidth, kCellHeight);
+      slot.width = fit.width;
+      slot.height = fit.height;
     }
     notifier_.RowsChanged(i + 1, i + 1);
     Yield();
@@ -236,6 +235,7 @@ void PhotoPicker::OnOneShotTimer() {
 void PhotoPicker::Attach() {
   if (!attach_enabled_ || closed_) return;
   attach_enabled_ = false;
+  notifier_.ValueChanged(kAttachValue);
   deps_.ui->SetWaitCursor(true);
   Yield();
   std::string failures;

@@ -68,6 +68,7 @@ class PhotoPicker {
   static constexpr char kScrollValue[] = "scroll";
   static constexpr char kReadyValue[] = "ready";
   static constexpr char kClosedValue[] = "closed";
+  static constexpr char kAttachValue[] = "attach";  // attach_enabled()
 
   PhotoPicker(PhotoPickerDeps deps, PhotoPickRequest request);
 
@@ -106,7 +107,13 @@ class PhotoPicker {
   const std::vector<PhotoEntry>& entries() const { return entries_; }
   // Entry numbers (1-based) in display order.
   const std::vector<int>& display_order() const { return display_order_; }
-  const std::array<PhotoSlot, kSlotCount>& slots() const { return slots_; }
+  // Named so that it does not meet Qt's "slots" keyword in a view.
+  const std::array<PhotoSlot, kSlotCount>& page_slots() const { return slots_; }
+  // Where the page on show starts in display_order() (0-based): slot i shows position
+  // page_start() + i.
+  int page_start() const { return page_start_; }
+  // The photo folder of the settings, where the folder picker starts.
+  const std::string& photo_folder() const { return deps_.settings->record().image_directory; }
   int row_count() const { return row_count_; }
   SortMode sort_mode() const { return sort_mode_; }
   bool ready() const { return ready_; }
@@ -135,6 +142,7 @@ class PhotoPicker {
   std::vector<int> display_order_;
   std::array<PhotoSlot, kSlotCount> slots_;
   int row_count_ = 0;
+  int page_start_ = 0;
   SortMode sort_mode_ = kByDate;
   bool ready_ = false;
   int scroll_min_ = 0;

@@ -124,6 +124,7 @@ class AgentTest : public QObject {
     QTest::addColumn<QString>("window");
     QTest::newRow("setup") << "actSetup" << brisken::kLocalSetup;
     QTest::newRow("estimates") << "actEstimates" << brisken::kEstimatePicker;
+    QTest::newRow("photos") << "actPhotos" << brisken::kImagePicker;
   }
   void TheMenuOpensTheAgentsWindows() {
     QFETCH(QString, action);

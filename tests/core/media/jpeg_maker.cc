@@ -4,6 +4,7 @@
 #include <random>
 #include <vector>
 
+#include <lcms2.h>
 #include <turbojpeg.h>
 
 #include "tests/support/temp_dir.h"
@@ -99,6 +100,41 @@ double DecodedJpeg::MeanOf(int c, int x0, int y0, int x1, int y1) const {
       sum += pixels[(static_cast<size_t>(y) * width + x) * components + c];
   }
   return sum / (static_cast<double>(x1 - x0) * (y1 - y0));
+}
+
+namespace {
+
+cmsHPROFILE MakeAdobeRgb() {
+  const cmsCIExyY white{0.3127, 0.3290, 1.0};
+  const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
+  cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+  cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+  cmsHPROFILE adobe = cmsCreateRGBProfile(&white, &primaries, curves);
+  cmsFreeToneCurve(gamma);
+  return adobe;
+}
+
+}  // namespace
+
+std::string AdobeRgbProfile() {
+  cmsHPROFILE adobe = MakeAdobeRgb();
+  cmsUInt32Number length = 0;
+  cmsSaveProfileToMem(adobe, nullptr, &length);
+  std::string icc(length, '\0');
+  cmsSaveProfileToMem(adobe, icc.data(), &length);
+  cmsCloseProfile(adobe);
+  return icc;
+}
+
+void AdobeRgbAsSrgb(const unsigned char rgb[3], unsigned char srgb[3]) {
+  cmsHPROFILE adobe = MakeAdobeRgb();
+  cmsHPROFILE standard = cmsCreate_sRGBProfile();
+  cmsHTRANSFORM shown = cmsCreateTransform(adobe, TYPE_RGB_8, standard, TYPE_RGB_8,
+                                           INTENT_PERCEPTUAL, cmsFLAGS_BLACKPOINTCOMPENSATION);
+  cmsDoTransform(shown, rgb, srgb, 1);
+  cmsDeleteTransform(shown);
+  cmsCloseProfile(standard);
+  cmsCloseProfile(adobe);
 }
 
 }  // namespace brisken::testing

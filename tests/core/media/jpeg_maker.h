@@ -41,4 +41,9 @@ struct DecodedJpeg {
 };
 DecodedJpeg DecodeJpeg(const std::string& path);
 
+// A wide-gamut profile as cameras embed it: Adobe RGB (1998), its primaries and a 2.2 curve.
+std::string AdobeRgbProfile();
+// What a colour-managed viewer shows, in sRGB, for the Adobe RGB colour rgb.
+void AdobeRgbAsSrgb(const unsigned char rgb[3], unsigned char srgb[3]);
+
 }  // namespace brisken::testing

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
-#include <lcms2.h>
 
 #include <algorithm>
 #include <cmath>
@@ -202,20 +201,6 @@ TEST(ShrinkJpegTest, TurnsPhotosUprightAndJudgesTheirWidthAsShown) {
 
 TEST(ShrinkJpegTest, ConvertsAWideGamutPhotoToSrgb) {
   TempDir dir;
-  // Adobe RGB (1998): its primaries and a 2.2 curve.
-  const cmsCIExyY white{0.3127, 0.3290, 1.0};
-  const cmsCIExyYTRIPLE primaries{{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
-  cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
-  cmsToneCurve* curves[3] = {gamma, gamma, gamma};
-  cmsHPROFILE adobe = cmsCreateRGBProfile(&white, &primaries, curves);
-  cmsUInt32Number length = 0;
-  cmsSaveProfileToMem(adobe, nullptr, &length);
-  std::string icc(length, '\0');
-  cmsSaveProfileToMem(adobe, icc.data(), &length);
-  // What a colour-managed viewer shows for the picture's colour.
-  cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-  cmsHTRANSFORM shown = cmsCreateTransform(adobe, TYPE_RGB_8, srgb, TYPE_RGB_8, INTENT_PERCEPTUAL,
-                                           cmsFLAGS_BLACKPOINTCOMPENSATION);
   JpegPlan plan;
   plan.width = 1600;
   plan.height = 1200;
@@ -224,13 +209,9 @@ TEST(ShrinkJpegTest, ConvertsAWideGamutPhotoToSrgb) {
   plan.colour[1] = 170;
   plan.colour[2] = 80;
   plan.quality = 100;
-  plan.icc = icc;
+  plan.icc = testing::AdobeRgbProfile();
   unsigned char expected[3];
-  cmsDoTransform(shown, plan.colour, expected, 1);
-  cmsDeleteTransform(shown);
-  cmsCloseProfile(srgb);
-  cmsCloseProfile(adobe);
-  cmsFreeToneCurve(gamma);
+  testing::AdobeRgbAsSrgb(plan.colour, expected);
 
   MakeJpeg(dir.Sub("adobe.jpg"), plan);
   std::string error;

@@ -45,7 +45,7 @@ class PhotoPickerTest : public testing::MediaTest {
   }
   std::vector<std::string> Shown(const PhotoPicker& picker) {
     std::vector<std::string> names;
-    for (const PhotoSlot& slot : picker.slots()) {
+    for (const PhotoSlot& slot : picker.page_slots()) {
       if (slot.visible) names.push_back(picker.entries()[slot.entry - 1].file_name);
     }
     return names;
@@ -71,10 +71,10 @@ TEST_F(PhotoPickerTest, ListsJpegFilesLargerThan500Bytes) {
   EXPECT_TRUE(picker.path_button_visible());
   // A file that is no picture still gets its slot, without a size, and says why.
   picker.ChooseSort(1);
-  EXPECT_EQ(picker.slots()[0].path, dir.Sub("photos/501.jpg"));
-  EXPECT_EQ(picker.slots()[0].width, 0);
-  EXPECT_FALSE(picker.slots()[0].error.empty());
-  EXPECT_EQ(picker.slots()[1].tooltip, picker.entries()[1].date_text);
+  EXPECT_EQ(picker.page_slots()[0].path, dir.Sub("photos/501.jpg"));
+  EXPECT_EQ(picker.page_slots()[0].width, 0);
+  EXPECT_FALSE(picker.page_slots()[0].error.empty());
+  EXPECT_EQ(picker.page_slots()[1].tooltip, picker.entries()[1].date_text);
 }
 
 TEST_F(PhotoPickerTest, PagesFourPhotosPerRow) {
@@ -107,6 +107,7 @@ TEST_F(PhotoPickerTest, PagesFourPhotosPerRow) {
     EXPECT_EQ(Shown(picker).size(), static_cast<size_t>(std::min(c.photos, 8)));
     picker.Scroll(c.scroll_max);
     EXPECT_EQ(picker.status_text(), c.last_page);
+    EXPECT_EQ(picker.page_start(), c.rows == 0 ? 0 : (c.scroll_max - 1) * 4);
   }
 }
 
@@ -183,8 +184,8 @@ TEST_F(PhotoPickerTest, SortsNewestFirstOrByNameAndKeepsSelections) {
   shown = Shown(picker);
   EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 3),
             (std::vector<std::string>{"a.jpg", "b.jpg", "C.jpg"}));
-  EXPECT_TRUE(picker.slots()[2].selected);
-  EXPECT_FALSE(picker.slots()[1].selected);
+  EXPECT_TRUE(picker.page_slots()[2].selected);
+  EXPECT_FALSE(picker.page_slots()[1].selected);
 }
 
 TEST_F(PhotoPickerTest, ClicksToggleSelectionAndEmptySlotsIgnoreThem) {
@@ -195,9 +196,9 @@ TEST_F(PhotoPickerTest, ClicksToggleSelectionAndEmptySlotsIgnoreThem) {
   picker.ClickSlot(5);
   picker.ClickSlot(-1);
   picker.ClickSlot(0);
-  EXPECT_TRUE(picker.slots()[0].selected);
+  EXPECT_TRUE(picker.page_slots()[0].selected);
   picker.ClickSlot(0);
-  EXPECT_FALSE(picker.slots()[0].selected);
+  EXPECT_FALSE(picker.page_slots()[0].selected);
   for (const PhotoEntry& e : picker.entries()) EXPECT_FALSE(e.selected);
 }
 
@@ -205,15 +206,23 @@ TEST_F(PhotoPickerTest, FitsThumbnailsIntoTheCell) {
   AddPhotoFile("photos/a-4x3.jpg", 400, 300);
   AddPhotoFile("photos/b-portrait.jpg", 300, 400);
   AddPhotoFile("photos/c-wide.jpg", 400, 200);
+  JpegPlan turned;  // stored 400 x 300, shown 300 x 400
+  turned.width = 400;
+  turned.height = 300;
+  turned.noise = true;
+  turned.orientation = 6;
+  MakeJpeg(dir.Sub("photos/d-turned.jpg"), turned);
   PhotoPicker picker = Picker();
   picker.Load();
   picker.ChooseSort(1);
-  EXPECT_EQ(picker.slots()[0].width, 132);
-  EXPECT_EQ(picker.slots()[0].height, 99);
-  EXPECT_EQ(picker.slots()[1].width, 74);
-  EXPECT_EQ(picker.slots()[1].height, 99);
-  EXPECT_EQ(picker.slots()[2].width, 132);
-  EXPECT_EQ(picker.slots()[2].height, 66);
+  EXPECT_EQ(picker.page_slots()[0].width, 132);
+  EXPECT_EQ(picker.page_slots()[0].height, 99);
+  EXPECT_EQ(picker.page_slots()[1].width, 74);
+  EXPECT_EQ(picker.page_slots()[1].height, 99);
+  EXPECT_EQ(picker.page_slots()[2].width, 132);
+  EXPECT_EQ(picker.page_slots()[2].height, 66);
+  EXPECT_EQ(picker.page_slots()[3].width, 74);
+  EXPECT_EQ(picker.page_slots()[3].height, 99);
 }
 
 TEST_F(PhotoPickerTest, AttachesSelectedPhotosInListingOrderAndSkipsDamagedOnes) {
@@ -228,7 +237,10 @@ TEST_F(PhotoPickerTest, AttachesSelectedPhotosInListingOrderAndSkipsDamagedOnes)
   picker.ClickSlot(2);
   picker.ClickSlot(1);
   picker.ClickSlot(0);
+  testing::RecordingObserver seen(picker.notifier(), env);
   picker.Attach();
+  // The button goes grey before any event can click it again.
+  EXPECT_EQ(seen.Take().front(), "value attach");
 
   ASSERT_EQ(state.lists.Count(ListKind::kPhotos), 2);
   EXPECT_EQ(state.lists.Entry(ListKind::kPhotos, 1).path, Session("Img0.jpg"));
@@ -291,7 +303,9 @@ TEST_F(PhotoPickerTest, ChangingTheFolderSavesItAndListsAgain) {
   picker.Load();
   EXPECT_FALSE(picker.ready());
   AddPhotoFile("other/x.jpg");
+  EXPECT_EQ(picker.photo_folder(), dir.Sub("missing"));
   picker.ChangePhotoFolder(dir.Sub("other"));
+  EXPECT_EQ(picker.photo_folder(), dir.Sub("other"));
   EXPECT_TRUE(picker.ready());
   EXPECT_EQ(picker.entries().size(), 1u);
   EXPECT_EQ(picker.status_text(), "Displaying: 1-1 of 1 images");
