@@ -172,7 +172,7 @@ class SetupDialogTest : public QObject {
       QCOMPARE(picker->objectName(), QStringLiteral("frmSelDir"));
       QCOMPARE(picker->windowTitle(), QStringLiteral("Select Path"));
       opened_on = picker->findChild<QLabel*>(QStringLiteral("lblPath"))->text();
-      SaveScreenshot(picker, QStringLiteral("folder_picker"));
+      SaveScreenshot(picker, QStringLiteral("folder-picker"));
       QTest::keyClick(picker->findChild<QTreeWidget*>(QStringLiteral("Dir1")), Qt::Key_Escape);
     });
     ClickOn("cmdFind_0");
