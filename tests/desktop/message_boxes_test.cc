@@ -1,4 +1,5 @@
 // The program's message boxes and its window registry as real Qt windows.
+#include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -7,6 +8,7 @@
 #include "desktop/message_boxes.h"
 #include "desktop/window_host.h"
 #include "tests/desktop/modal_answerer.h"
+#include "tests/support/temp_dir.h"
 
 using brisken::desktop::FileDialogFilter;
 using brisken::desktop::ShowMessageBox;
@@ -74,6 +76,30 @@ class MessageBoxesTest : public QObject {
              QStringLiteral("Pictures (JPG) (*.jpg);;All Files (*.*)"));
     QCOMPARE(FileDialogFilter("Documents|*.pdf;*.xdf"), QStringLiteral("Documents (*.pdf *.xdf)"));
     QCOMPARE(FileDialogFilter(""), QString());
+  }
+
+  void TheOpenFileDialogOffersTheFilterAndGivesThePath() {
+    brisken::testing::TempDir dir;
+    const std::string photo = dir.WriteFile("front.jpg", "jpeg bytes");
+    WindowHost host;
+    QStringList filters;
+    QString title;
+    AnswerNextModal([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      QVERIFY(dialog != nullptr);
+      title = dialog->windowTitle();
+      filters = dialog->nameFilters();
+      dialog->setDirectory(QString::fromStdString(dir.path()));
+      dialog->selectFile(QStringLiteral("front.jpg"));
+      QTest::keyClick(dialog, Qt::Key_Return);
+    });
+    QCOMPARE(host.AskOpenFile("Select File", "Pictures|*.jpg;*.jpeg|All Files|*.*"), photo);
+    QCOMPARE(title, QStringLiteral("Select File"));
+    QCOMPARE(filters, (QStringList{QStringLiteral("Pictures (*.jpg *.jpeg)"),
+                                   QStringLiteral("All Files (*.*)")}));
+
+    AnswerNextModal([](QWidget* modal) { QTest::keyClick(modal, Qt::Key_Escape); });
+    QCOMPARE(host.AskOpenFile("Select File", "All Files|*.*"), std::string());
   }
 
   void WindowsOpenOnceAndCloseByName() {
