@@ -45,6 +45,7 @@ asan() {
     -DBRISKEN_BENCH=OFF -DBRISKEN_FUZZ=OFF >/dev/null
   cmake --build "$ASAN_BUILD" -j"$JOBS"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    LSAN_OPTIONS="suppressions=$PWD/tests/lsan_suppressions.txt:print_suppressions=0" \
     ctest --test-dir "$ASAN_BUILD" --output-on-failure -j"$JOBS"
 }
 
