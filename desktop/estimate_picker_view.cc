@@ -95,20 +95,8 @@ EstimatePickerView::~EstimatePickerView() {
   grid_->setModel(nullptr);
 }
 
-template <typename Work>
-void EstimatePickerView::InPicker(Work work) {
-  ++picker_calls_;
-  work();
-  if (--picker_calls_ == 0 && delete_held_)
-    QCoreApplication::postEvent(this, new QDeferredDeleteEvent());
-}
-
 bool EstimatePickerView::event(QEvent* event) {
-  if (event->type() == QEvent::DeferredDelete && picker_calls_ > 0) {
-    delete_held_ = true;
-    return true;
-  }
-  return QDialog::event(event);
+  return calls_.HoldDeletion(event) || QDialog::event(event);
 }
 
 void EstimatePickerView::showEvent(QShowEvent* event) {

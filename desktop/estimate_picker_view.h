@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "core/ems/estimate_picker.h"
+#include "desktop/model_call_guard.h"
 
 class QLabel;
 class QPushButton;
@@ -44,7 +45,9 @@ class EstimatePickerView : public QDialog {
   // Runs work in the picker. The picker lets pending events run, and one of them may close this
   // window: its deletion waits until the picker is done.
   template <typename Work>
-  void InPicker(Work work);
+  void InPicker(Work work) {
+    calls_.Run(work);
+  }
   void OpenPicker();
   void OfferAutoAttach();
   void ShowMode();
@@ -59,8 +62,7 @@ class EstimatePickerView : public QDialog {
   QTimer auto_attach_timer_;
   QPointer<AutoAttachDialog> confirmation_;  // while it is shown
   bool opened_ = false;
-  int picker_calls_ = 0;
-  bool delete_held_ = false;
+  ModelCallGuard calls_{this};
 };
 
 }  // namespace brisken::desktop

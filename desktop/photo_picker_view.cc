@@ -138,30 +138,18 @@ PhotoPickerView::PhotoPickerView(media::PhotoPickerDeps deps, media::PhotoPickRe
 PhotoPickerView::~PhotoPickerView() { model_.notifier().RemoveObserver(this); }
 
 void PhotoPickerView::Run(const std::function<void()>& action) {
-  ++running_;
-  action();
-  if (--running_ > 0) return;
-  if (delete_asked_) {
-    // Qt posts no second deferred deletion for an object once it has posted one.
-    QTimer::singleShot(0, this, [this] {
-      if (running_ == 0) delete this;
-    });
-  } else if (close_asked_) {
-    close_asked_ = false;
-    close();
-  }
+  calls_.Run(action);
+  if (calls_.running() || !close_asked_) return;
+  close_asked_ = false;
+  close();
 }
 
 bool PhotoPickerView::event(QEvent* event) {
-  if (event->type() == QEvent::DeferredDelete && running_ > 0) {
-    delete_asked_ = true;
-    return true;
-  }
-  return QDialog::event(event);
+  return calls_.HoldDeletion(event) || QDialog::event(event);
 }
 
 void PhotoPickerView::closeEvent(QCloseEvent* event) {
-  if (running_ > 0) {
+  if (calls_.running()) {
     close_asked_ = true;
     event->ignore();
     return;

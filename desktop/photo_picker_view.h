@@ -13,6 +13,7 @@
 
 #include "core/media/photo_picker.h"
 #include "core/model_observer.h"
+#include "desktop/model_call_guard.h"
 #include "desktop/thumbnail_cache.h"
 
 class QLabel;
@@ -73,9 +74,8 @@ class PhotoPickerView : public QDialog, private ModelObserver {
   QPushButton* change_;
   QLabel* status_;
   QTimer one_shot_;
-  int running_ = 0;
+  ModelCallGuard calls_{this};
   bool close_asked_ = false;
-  bool delete_asked_ = false;
   bool refocus_scroll_ = false;
 };
 
