@@ -56,7 +56,7 @@ void FormatChooserDialog::reject() {
 
 void QtFormatChooserHost::ShowModal(ems::FormatChooser& chooser) {
   FormatChooserDialog dialog(chooser, windows_.Window(kTransferWindow));
-  dialog.exec();
+  windows_.ExecModal(kFormatChooser, dialog);
   // A dialog taken down without an answer counts as cancelled.
   if (!chooser.closed()) chooser.Cancel();
 }

@@ -40,6 +40,10 @@ void WindowHost::BringToFront(const std::string& name) {
 bool WindowHost::IsWindowLoaded(const std::string& name) { return Window(name) != nullptr; }
 
 void WindowHost::CloseWindow(const std::string& name) {
+  if (auto modal = modals_.find(name); modal != modals_.end()) {
+    if (modal->second != nullptr) modal->second->reject();
+    return;
+  }
   auto it = windows_.find(name);
   if (it == windows_.end()) return;
   QPointer<QWidget> window = it->second;
@@ -65,7 +69,15 @@ std::string WindowHost::AskOpenFile(const std::string& title, const std::string&
   return ToBytes(path);
 }
 
+int WindowHost::ExecModal(const std::string& name, QDialog& dialog) {
+  modals_[name] = &dialog;
+  const int result = dialog.exec();
+  modals_.erase(name);
+  return result;
+}
+
 QWidget* WindowHost::Window(const std::string& name) const {
+  if (auto modal = modals_.find(name); modal != modals_.end()) return modal->second;
   auto it = windows_.find(name);
   if (it == windows_.end()) return nullptr;
   return it->second;

@@ -4,6 +4,7 @@
 // is closed, by the user or by its model.
 #pragma once
 
+#include <QDialog>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -32,6 +33,11 @@ class WindowHost : public QObject, public platform::UiPort {
   void SetWaitCursor(bool on) override;
   std::string AskOpenFile(const std::string& title, const std::string& filter) override;
 
+  // Shows a modal dialog that its caller owns under a window name and returns exec()'s result.
+  // While it is shown it counts as loaded, and closing it by name rejects it (it is never deleted
+  // here: it belongs to the caller).
+  int ExecModal(const std::string& name, QDialog& dialog);
+
   // The loaded window of that name, or nullptr.
   QWidget* Window(const std::string& name) const;
 
@@ -41,6 +47,7 @@ class WindowHost : public QObject, public platform::UiPort {
 
   std::map<std::string, Maker> makers_;
   std::map<std::string, QPointer<QWidget>> windows_;
+  std::map<std::string, QPointer<QDialog>> modals_;
   int wait_cursors_ = 0;
 };
 

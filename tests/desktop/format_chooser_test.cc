@@ -92,6 +92,7 @@ class FormatChooserTest : public QObject {
     QTest::newRow("escape") << "escape";
     QTest::newRow("close box") << "close";
     QTest::newRow("ok with nothing checked") << "ok none";
+    QTest::newRow("closed by name (the page's CleanUp)") << "by name";
   }
   void LeavingWithoutAnAnswerEmptiesTheSelection() {
     QFETCH(QString, how);
@@ -108,12 +109,16 @@ class FormatChooserTest : public QObject {
         QTest::keyClick(modal, Qt::Key_Escape);
       } else if (how == "close") {
         modal->close();
+      } else if (how == "by name") {
+        QVERIFY(windows.IsWindowLoaded(brisken::kFormatChooser));
+        windows.CloseWindow(brisken::kFormatChooser);
       } else {
         for (QCheckBox* box : modal->findChildren<QCheckBox*>()) box->setChecked(false);
         ClickButtonNamed(modal, QStringLiteral("OK"));
       }
     });
     host.ShowModal(chooser);
+    QVERIFY(!windows.IsWindowLoaded(brisken::kFormatChooser));
     QVERIFY(chooser.closed());
     QCOMPARE(chooser.selection(), std::string());
   }
