@@ -36,8 +36,8 @@ int main(int argc, char** argv) {
   // Transfers need the HTTP poster; an installation without a registration gets the one beside us.
   transfer::EnsurePoster("brisken", std::cerr);
   platform::Env* env = platform::Env::Default();
+  desktop::OriginDialog origin_prompt;  // outlives the agent's bridge, which asks it
   desktop::Agent agent(env, config::Settings::DefaultIniPath(env));
-  desktop::OriginDialog origin_prompt;
   if (!parser.isSet(no_bridge)) {
     uint16_t port = bridge::LoadBridgeSettings(agent.state().settings.ini_path()).port;
     if (parser.isSet(port_option)) {
