@@ -248,6 +248,25 @@ class PhotoPickerTest : public QObject {
     QCOMPARE(PhotosListed(), 0);
   }
 
+  void ClosedByThePageDuringTheFolderPickerGoesOnlyAfterIt() {
+    MakePhoto(Photos("a.jpg"), 1);
+    agent_->io().SelectPhotos();
+    QPointer<PhotoPickerView> window = Picker();
+    QVERIFY(window != nullptr);
+    bool alive_after_close = false;
+    AnswerNextModal([&](QWidget* modal) {
+      QPointer<QWidget> picker = modal;
+      agent_->windows().CloseWindow(kImagePicker);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      alive_after_close = !window.isNull();
+      if (picker != nullptr && picker->isVisible()) QTest::keyClick(picker, Qt::Key_Escape);
+    });
+    QTest::mouseClick(Control<QPushButton>("cmdChange"), Qt::LeftButton);
+    QTRY_VERIFY(window.isNull());
+    QVERIFY(alive_after_close);
+    QVERIFY(!agent_->windows().IsWindowLoaded(kImagePicker));
+  }
+
   void CacheDecodesAheadAndAgainWhenTheFileChanges() {
     MakePhoto(Photos("a.jpg"), 1);
     MakePhoto(Photos("b.jpg"), 2, 900, 1200);
