@@ -32,10 +32,10 @@ find_program(WIDL NAMES x86_64-w64-mingw32-widl REQUIRED)
 set(BRISKEN_WINE_IDL_DIR /usr/include/wine/wine/windows)
 set(BRISKEN_WINE_TLB_DIR /usr/lib/x86_64-linux-gnu/wine/x86_64-windows)
 
-# brisken_widl(TARGET IDL): compiles IDL into a header, its identifiers and a type library, all in
-# the current binary folder, and adds the identifiers to TARGET.
-function(brisken_widl target idl)
-  get_filename_component(name ${idl} NAME_WE)
+# brisken_widl(NAME IDL): compiles IDL into NAME.h, its identifiers and NAME.tlb in the current
+# binary folder, and makes NAME a static library of the identifiers whose users find the header.
+# A resource script embeds the type library with: 1 TYPELIB "NAME.tlb".
+function(brisken_widl name idl)
   set(out ${CMAKE_CURRENT_BINARY_DIR})
   add_custom_command(
     OUTPUT ${out}/${name}.h ${out}/${name}_i.c ${out}/${name}.tlb
@@ -44,8 +44,8 @@ function(brisken_widl target idl)
             ${CMAKE_CURRENT_SOURCE_DIR}/${idl}
     DEPENDS ${idl}
     COMMENT "widl ${idl}")
-  target_sources(${target} PRIVATE ${out}/${name}.h ${out}/${name}_i.c)
-  target_include_directories(${target} PUBLIC ${out})
+  add_library(${name} STATIC ${out}/${name}_i.c ${out}/${name}.h ${out}/${name}.tlb)
+  target_include_directories(${name} PUBLIC ${out})
 endfunction()
 
 # GoogleTest from the sources the Debian package ships, built with this toolchain.
