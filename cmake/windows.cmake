@@ -48,6 +48,34 @@ function(brisken_widl name idl)
   target_include_directories(${name} PUBLIC ${out})
 endfunction()
 
+# Tests run under Wine (label "windows"), all in one throw-away prefix with one wineserver, made by
+# the fixture "wine" (tests/windows) for the run and removed after it.
+set(BRISKEN_WINEPREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+set(BRISKEN_WINE_RUN ${CMAKE_SOURCE_DIR}/tests/windows/wine_run.sh)
+# Put before a command, runs it beside a fresh reference server of the Linux build: "@SERVER@" in
+# its arguments is the server's name (see tests/windows/with_dataup.sh).
+set(BRISKEN_WITH_DATAUP ${CMAKE_SOURCE_DIR}/tests/windows/with_dataup.sh
+    ${BRISKEN_HOST_BUILD_DIR}/server/dataup-server --)
+
+# brisken_windows_test(NAME [FIXTURES fixture...] COMMAND...): a test in the run's prefix. A command
+# that names a Windows program target runs it under Wine by itself (the toolchain's emulator).
+function(brisken_windows_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "FIXTURES;COMMAND")
+  add_test(NAME ${name} COMMAND ${arg_COMMAND})
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "wine;${arg_FIXTURES}" LABELS windows
+    ENVIRONMENT "WINEPREFIX=${BRISKEN_WINEPREFIX}")
+endfunction()
+
+# brisken_windows_gtest(NAME SOURCES... [LIBRARIES lib...] [FIXTURES fixture...]): a GoogleTest
+# program built for Windows and run under Wine as one test.
+function(brisken_windows_gtest name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LIBRARIES;FIXTURES")
+  add_executable(${name} ${arg_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  brisken_windows_test(${name} FIXTURES ${arg_FIXTURES} COMMAND ${name})
+endfunction()
+
 # GoogleTest from the sources the Debian package ships, built with this toolchain.
 if(BRISKEN_TESTS)
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)

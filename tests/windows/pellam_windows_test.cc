@@ -269,8 +269,10 @@ TEST_F(PellamTest, FilePostsStoreTheFileByteForByte) {
 }
 
 TEST_F(PellamTest, FailuresLeaveTheirTextAndAnEmptyReply) {
+  ASSERT_EQ(_putenv_s("PELLAM_STEP_TIMEOUT_MS", "500"), 0);
   Listener closed;
-  closed.Close();  // nobody listens on its port any more
+  closed.Close();   // nobody listens on its port any more
+  Listener silent;  // takes connections (the system's backlog does) and never answers
   const std::string missing = WriteTempFile("gone", "") + ".missing";
   struct Case {
     const char* what;
@@ -281,6 +283,7 @@ TEST_F(PellamTest, FailuresLeaveTheirTextAndAnEmptyReply) {
       {"nobody listens", closed.name(), nullptr, "HttpSendRequestEx failed, error 12029"},
       {"bad server name", "host/evil?x=", nullptr, "InternetConnect failed, error 12005"},
       {"missing file", server_, &missing, "Cannot open file"},
+      {"no answer", silent.name(), nullptr, "HttpEndRequest timeout"},
   };
   for (const Case& c : cases) {
     BeginTransaction();
@@ -288,6 +291,9 @@ TEST_F(PellamTest, FailuresLeaveTheirTextAndAnEmptyReply) {
     EXPECT_EQ(ctl_.Post(c.server, "/dataup/WriteFile.asp", "x", c.file), c.error) << c.what;
     EXPECT_EQ(ctl_.Length(), 0) << c.what;
   }
+  _putenv_s("PELLAM_STEP_TIMEOUT_MS", "");
+  // The next post is served normally.
+  EXPECT_EQ(BeginTransaction().size(), 38u);
 }
 
 TEST_F(PellamTest, KeepsReplyBytesUpToTheBoundAndCountsThemAll) {
