@@ -313,4 +313,63 @@ TEST_F(PellamTest, KeepsReplyBytesUpToTheBoundAndCountsThemAll) {
   EXPECT_EQ(b, 'm');
 }
 
+std::string RegValue(HKEY hive, const std::string& key, const char* name = nullptr) {
+  char value[MAX_PATH];
+  DWORD size = sizeof value;
+  if (RegGetValueA(hive, ("Software\\Classes\\" + key).c_str(), name, RRF_RT_REG_SZ, nullptr, value,
+                   &size) != ERROR_SUCCESS) {
+    return "<none>";
+  }
+  return value;
+}
+
+bool KeyExists(HKEY hive, const std::string& key) {
+  HKEY k = nullptr;
+  if (RegOpenKeyExA(hive, ("Software\\Classes\\" + key).c_str(), 0, KEY_READ, &k) !=
+      ERROR_SUCCESS) {
+    return false;
+  }
+  RegCloseKey(k);
+  return true;
+}
+
+// DllRegisterServer writes the user's classes; unregistering removes only the class's own keys.
+TEST(PellamModule, RegistersForTheUserAndUnregistersOnlyItsOwnKeys) {
+  HMODULE dll = LoadLibraryA(PELLAM_DLL);
+  ASSERT_NE(dll, nullptr);
+  using EntryPoint = HRESULT(STDAPICALLTYPE*)();
+  auto reg = reinterpret_cast<EntryPoint>(
+      reinterpret_cast<void*>(GetProcAddress(dll, "DllRegisterServer")));
+  auto unreg = reinterpret_cast<EntryPoint>(
+      reinterpret_cast<void*>(GetProcAddress(dll, "DllUnregisterServer")));
+  ASSERT_TRUE(reg != nullptr && unreg != nullptr);
+  HKEY other = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Classes\\CLSID\\{OTHER}", 0, nullptr, 0,
+                            KEY_WRITE, nullptr, &other, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(other);
+
+  ASSERT_EQ(reg(), S_OK);
+  const std::string cls = "CLSID\\" + pellam::GuidText(pellam::kClsidAsyncCtl);
+  char path[MAX_PATH];
+  ASSERT_GT(GetModuleFileNameA(dll, path, MAX_PATH), 0u);
+  EXPECT_EQ(RegValue(HKEY_CURRENT_USER, cls + "\\InprocServer32"), path);
+  EXPECT_EQ(RegValue(HKEY_CURRENT_USER, cls + "\\InprocServer32", "ThreadingModel"), "Apartment");
+  EXPECT_EQ(RegValue(HKEY_CURRENT_USER, cls + "\\TypeLib"), GuidText(LIBID_PELLAMLib));
+  EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, cls + "\\Programmable"));
+  EXPECT_EQ(RegValue(HKEY_CURRENT_USER, "Pellam.AsyncCtl\\CurVer"), "Pellam.AsyncCtl.1");
+  EXPECT_EQ(RegValue(HKEY_CURRENT_USER, "Pellam.AsyncCtl.1\\CLSID"), GuidText(CLSID_AsyncCtl));
+  // Where the type library's own registration goes is Wine's choice: it registers for every user.
+
+  ASSERT_EQ(unreg(), S_OK);
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, cls));
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Pellam.AsyncCtl"));
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Pellam.AsyncCtl.1"));
+  EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "CLSID\\{OTHER}"));
+  // The machine's registration, which the other tests use, stays.
+  EXPECT_TRUE(KeyExists(HKEY_LOCAL_MACHINE, cls));
+  RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Classes\\CLSID\\{OTHER}");
+  FreeLibrary(dll);
+}
+
 }  // namespace
