@@ -23,16 +23,6 @@ std::optional<std::string> Copy(const char* value) {
 
 }  // namespace
 
-std::atomic<int>& LiveObjects() {
-  static std::atomic<int> count{0};
-  return count;
-}
-
-std::atomic<int>& ServerLocks() {
-  static std::atomic<int> count{0};
-  return count;
-}
-
 AsyncCtl::AsyncCtl(IUnknown* outer) : controlling_(outer != nullptr ? outer : &inner_) {
   ++LiveObjects();
 }

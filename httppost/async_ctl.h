@@ -9,6 +9,7 @@
 
 #include <atomic>
 
+#include "httppost/module_counts.h"
 #include "httppost/pellam.h"
 #include "httppost/post_record.h"
 
@@ -65,9 +66,5 @@ class AsyncCtl final : public IAsyncCtl,
   IUnknown* controlling_;  // the outer object, or inner_
   PostRecord record_;
 };
-
-// Objects and server locks alive in the process; the module may unload when both are 0.
-std::atomic<int>& LiveObjects();
-std::atomic<int>& ServerLocks();
 
 }  // namespace pellam

@@ -32,16 +32,6 @@ HRESULT Widen(const std::string& text, BSTR* value) {
 
 }  // namespace
 
-std::atomic<int>& LiveObjects() {
-  static std::atomic<int> count{0};
-  return count;
-}
-
-std::atomic<int>& ServerLocks() {
-  static std::atomic<int> count{0};
-  return count;
-}
-
 ComAsyncCtl::ComAsyncCtl(IUnknown* outer) : controlling_(outer != nullptr ? outer : &inner_) {
   ++LiveObjects();
 }

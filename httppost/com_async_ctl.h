@@ -10,6 +10,7 @@
 
 #include <atomic>
 
+#include "httppost/module_counts.h"
 #include "httppost/post_record.h"
 #include "pellam_lib.h"
 
@@ -85,9 +86,6 @@ class ComAsyncCtl final : public IAsyncCtl,
   PostRecord record_;
 };
 
-// Objects and server locks alive in the module; it may unload when both are 0.
-std::atomic<int>& LiveObjects();
-std::atomic<int>& ServerLocks();
 // The module's own handle, for its path and its type library resource.
 HMODULE ModuleHandle();
 

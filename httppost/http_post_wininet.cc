@@ -78,6 +78,9 @@ class Post {
   // Waits for the outcome of a call that returned `done`: at once when it completed, else for its
   // completion. Returns "" or the failure text of step.
   std::string Complete(const char* step, BOOL done);
+  // Keeps the handle a call returned, or waits for the callback to hand it over into `slot`.
+  // Returns "" or the failure text of step.
+  std::string Opened(const char* step, HINTERNET handle, HANDLE event, HINTERNET Shared::*slot);
   std::string Write(const char* data, DWORD size);
   std::string OpenFile(int64_t* size);
   void Close();
@@ -99,6 +102,21 @@ std::string Post::Complete(const char* step, BOOL done) {
   }
   std::lock_guard<std::mutex> lock(s_.mu);
   return s_.failed ? Failed(step, s_.error) : "";
+}
+
+std::string Post::Opened(const char* step, HINTERNET handle, HANDLE event,
+                         HINTERNET Shared::*slot) {
+  if (handle == nullptr) {
+    const DWORD code = GetLastError();
+    if (code != ERROR_IO_PENDING) return Failed(step, code);
+    if (WaitForSingleObject(event, timeout_ms_) != WAIT_OBJECT_0) {
+      return std::string(step) + " timeout";
+    }
+  }
+  std::lock_guard<std::mutex> lock(s_.mu);
+  if (handle != nullptr) s_.*slot = handle;
+  if (s_.failed) return Failed(step, s_.error);
+  return s_.*slot != nullptr ? "" : Failed(step, ERROR_INTERNET_INTERNAL_ERROR);
 }
 
 std::string Post::Write(const char* data, DWORD size) {
@@ -159,34 +177,21 @@ std::string Post::Run() {
     return Failed("InternetSetStatusCallback", GetLastError());
   }
 
-  HINTERNET connect = InternetConnectA(session_, address.host.c_str(), port, nullptr, nullptr,
-                                       INTERNET_SERVICE_HTTP, 0, kConnectContext);
-  if (connect == nullptr) {
-    if (GetLastError() != ERROR_IO_PENDING) return Failed("InternetConnect", GetLastError());
-    if (WaitForSingleObject(s_.connect_event, timeout_ms_) != WAIT_OBJECT_0) {
-      return "InternetConnect timeout";
-    }
-  } else {
-    std::lock_guard<std::mutex> lock(s_.mu);
-    s_.connect = connect;
-  }
-
+  std::string error = Opened("InternetConnect",
+                             InternetConnectA(session_, address.host.c_str(), port, nullptr,
+                                              nullptr, INTERNET_SERVICE_HTTP, 0, kConnectContext),
+                             s_.connect_event, &Shared::connect);
+  if (!error.empty()) return error;
   ResetEvent(s_.request_event);
-  HINTERNET request = HttpOpenRequestA(s_.connect, "POST", path.c_str(), nullptr, nullptr, nullptr,
-                                       flags, kRequestContext);
-  if (request == nullptr) {
-    if (GetLastError() != ERROR_IO_PENDING) return Failed("HttpOpenRequest", GetLastError());
-    if (WaitForSingleObject(s_.request_event, timeout_ms_) != WAIT_OBJECT_0) {
-      return "HttpOpenRequest timeout";
-    }
-  } else {
-    std::lock_guard<std::mutex> lock(s_.mu);
-    s_.request = request;
-  }
+  error = Opened("HttpOpenRequest",
+                 HttpOpenRequestA(s_.connect, "POST", path.c_str(), nullptr, nullptr, nullptr,
+                                  flags, kRequestContext),
+                 s_.request_event, &Shared::request);
+  if (!error.empty()) return error;
 
   int64_t file_size = 0;
   if (request_.with_file) {
-    std::string error = OpenFile(&file_size);
+    error = OpenFile(&file_size);
     if (!error.empty()) return error;
   }
   const std::string& body = request_.body;
@@ -194,8 +199,8 @@ std::string Post::Run() {
   in.dwStructSize = sizeof in;
   in.dwBufferTotal = static_cast<DWORD>(body.size() + (request_.with_file ? file_size + 1 : 0));
   ResetEvent(s_.request_event);
-  std::string error = Complete("HttpSendRequestEx",
-                               HttpSendRequestExA(s_.request, &in, nullptr, 0, kRequestContext));
+  error = Complete("HttpSendRequestEx",
+                   HttpSendRequestExA(s_.request, &in, nullptr, 0, kRequestContext));
   if (!error.empty()) return error;
 
   error = Write(body.data(), static_cast<DWORD>(body.size()));

@@ -5,6 +5,7 @@ add_library(pellam SHARED
   com_async_ctl.cc
   com_module.cc
   http_post_wininet.cc
+  module_counts.cc
   post_record.cc
   registration.cc
   reply_buffer.cc
