@@ -26,7 +26,7 @@ mkdir -p "$apt_dir/lists/partial" "$apt_dir/parts" "$apt_dir/archives/partial" "
 shopt -s nullglob
 for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
   [ -f "$f" ] || continue
-  sed -n "s/^[[:space:]]*deb[[:space:]]\(.*[[:space:]]${VERSION_CODENAME}[[:space:]].*\)/deb-src \1/p" \
+  sed -n "s/^[[:space:]]*deb[[:space:]]\(.*[[:space:]]${VERSION_CODENAME}[-[:alnum:]]*[[:space:]].*\)/deb-src \1/p" \
     "$f" >>"$apt_dir/sources.list"
 done
 for f in /etc/apt/sources.list.d/*.sources; do
