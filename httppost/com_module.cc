@@ -96,12 +96,11 @@ HRESULT Register(HKEY hive) {
     if (status != ERROR_SUCCESS) return SELFREG_E_CLASS;
   }
   ITypeLib* lib = nullptr;
-  const std::wstring wpath = ModulePathW();
+  std::wstring wpath = ModulePathW();  // not const: the functions below take a non-const path
   HRESULT hr = LoadTypeLibEx(wpath.c_str(), REGKIND_NONE, &lib);
   if (FAILED(hr)) return SELFREG_E_TYPELIB;
-  std::wstring wpath_copy = wpath;  // the functions take a non-const path
-  hr = hive == HKEY_LOCAL_MACHINE ? RegisterTypeLib(lib, wpath_copy.data(), nullptr)
-                                  : RegisterTypeLibForUser(lib, wpath_copy.data(), nullptr);
+  hr = hive == HKEY_LOCAL_MACHINE ? RegisterTypeLib(lib, wpath.data(), nullptr)
+                                  : RegisterTypeLibForUser(lib, wpath.data(), nullptr);
   lib->Release();
   return FAILED(hr) ? SELFREG_E_TYPELIB : S_OK;
 }

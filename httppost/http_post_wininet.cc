@@ -236,6 +236,15 @@ std::string Post::Run() {
     if (s_.out.dwBufferLength == 0) break;
     reply_->Append(s_.read_buffer, s_.out.dwBufferLength);
   }
+  // WinInet ends the reply quietly when the server closes the connection early; a reply shorter
+  // than the length its server announced is a cut one, never a success.
+  DWORD announced = 0;
+  DWORD size = sizeof announced;
+  if (HttpQueryInfoA(s_.request, HTTP_QUERY_CONTENT_LENGTH | HTTP_QUERY_FLAG_NUMBER, &announced,
+                     &size, nullptr) &&
+      reply_->length() < static_cast<int64_t>(announced)) {
+    return Failed("InternetReadFileEx", ERROR_INTERNET_CONNECTION_ABORTED);
+  }
   return kNoError;
 }
 

@@ -296,6 +296,40 @@ TEST_F(PellamTest, FailuresLeaveTheirTextAndAnEmptyReply) {
   EXPECT_EQ(BeginTransaction().size(), 38u);
 }
 
+// Run against a server started with the faults this test names (see CMakeLists.txt): each step that
+// stalls or breaks ends the post with its own text, and the next post is served normally.
+TEST_F(PellamTest, FaultsNameTheStepThatFailed) {
+  if (Env("BRISKEN_DATAUP_FAULTS").empty()) GTEST_SKIP() << "the server runs without faults";
+  ASSERT_EQ(_putenv_s("PELLAM_STEP_TIMEOUT_MS", "500"), 0);
+  const std::string big = WriteTempFile("big", std::string(64 << 20, 'b'));
+  struct Case {
+    const char* what;
+    std::string page;
+    const std::string* file;
+    std::string error;
+    bool whole;  // else the text starts with error
+  } cases[] = {
+      {"no answer", "/dataup/ReadMIE.asp", nullptr, "HttpEndRequest timeout", true},
+      {"half an answer", "/dataup/ReadMIE.asp", nullptr, "InternetReadFileEx timeout", true},
+      {"connection dropped mid-reply", "/dataup/ReadMIE.asp", nullptr,
+       "InternetReadFileEx failed, error 12030", true},
+      // Wine's WinInet writes without going pending, so the step fails rather than times out.
+      {"body not read", "/dataup/WriteFile.asp", &big, "InternetWriteFile ", false},
+  };
+  for (const Case& c : cases) {
+    const std::string error = ctl_.Post(server_, c.page, "GUID:G\t", c.file);
+    if (c.whole) {
+      EXPECT_EQ(error, c.error) << c.what;
+    } else {
+      EXPECT_EQ(error.rfind(c.error, 0), 0u) << c.what << ": " << error;
+    }
+    EXPECT_EQ(ctl_.Length(), 0) << c.what;
+  }
+  _putenv_s("PELLAM_STEP_TIMEOUT_MS", "");
+  DeleteFileA(big.c_str());
+  EXPECT_EQ(BeginTransaction().size(), 38u);
+}
+
 TEST_F(PellamTest, KeepsReplyBytesUpToTheBoundAndCountsThemAll) {
   ASSERT_EQ(_putenv_s("PELLAM_MAX_REPLY_BYTES", "65536"), 0);
   std::string answer(100000, 'm');
