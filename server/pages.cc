@@ -8,6 +8,7 @@
 #include <set>
 
 #include "server/crash_points.h"
+#include "server/disk_sync.h"
 #include "server/sha256.h"
 #include "server/spool.h"
 #include "server/upload_body.h"
@@ -212,7 +213,7 @@ class WriteFileRequest : public StreamedFileRequest {
 
   // Flushes the bytes to the disk and closes the file; "" or the refusal.
   std::string CloseOutput() {
-    bool ok = !write_failed_ && std::fflush(out_) == 0 && ::fdatasync(fileno(out_)) == 0;
+    bool ok = !write_failed_ && std::fflush(out_) == 0 && SyncData(fileno(out_));
     int saved = errno;
     ok = std::fclose(out_) == 0 && ok;
     out_ = nullptr;

@@ -8,6 +8,7 @@
 #include <map>
 #include <random>
 
+#include "server/disk_sync.h"
 #include "server/sha256.h"
 #include "server/sqlite_stmt.h"
 
@@ -64,6 +65,7 @@ std::unique_ptr<Store> Store::Open(const std::string& data_dir, std::string* err
     *error = "Cannot create data folder " + data_dir + ": " + ec.message();
     return nullptr;
   }
+  InstallFlushShadow();
   sqlite3* db = nullptr;
   std::string db_path = (std::filesystem::path(data_dir) / "dataup.db").string();
   if (sqlite3_open(db_path.c_str(), &db) != SQLITE_OK) {

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "server/crash_points.h"
+#include "server/disk_sync.h"
 #include "server/sha256.h"
 #include "server/spool.h"
 #include "server/sqlite_stmt.h"
@@ -150,7 +151,7 @@ std::string Store::Append(const std::string& location, const std::string& transa
     CrashPoint("half-written");
   }
   if (!bytes.CopyTo(fd, curr_size, &err)) {
-  } else if (::fdatasync(fd) != 0) {
+  } else if (!SyncData(fd)) {
     err = Errno("Cannot store file");
   } else {
     CrashPoint("written");
