@@ -45,8 +45,12 @@ void CopyOut(int fd, const fs::path& path) {
 void RecordData(int fd) {
   struct stat st {};
   if (ShadowDir().empty() || ::fstat(fd, &st) != 0) return;
+  // fd may be open for writing only.
+  int readable = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_RDONLY | O_CLOEXEC);
+  if (readable < 0) return;
   std::lock_guard<std::mutex> lock(ShadowMutex());
-  CopyOut(fd, fs::path(ShadowDir()) / "data" / std::to_string(st.st_ino));
+  CopyOut(readable, fs::path(ShadowDir()) / "data" / std::to_string(st.st_ino));
+  ::close(readable);
 }
 
 void RecordNames(const std::string& dir) {

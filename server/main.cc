@@ -163,6 +163,7 @@ int RunServe(const Args& args) {
   for (const std::string& note : store->Recover()) {
     std::fprintf(stderr, "dataup-server: recovery: %s\n", note.c_str());
   }
+  store->StartFlushing();
   return dataup::Serve(options, store.get(), &faults);
 }
 

@@ -166,7 +166,8 @@ class WriteFileRequest : public StreamedFileRequest {
     if (refusal.empty()) refusal = CheckEnd("FileSize", expected_);
     CrashPoint("written");
     std::string final_path = store_->PathOf(file_.location);
-    if (refusal.empty() && std::rename(part_.c_str(), final_path.c_str()) != 0) {
+    if (refusal.empty() &&
+        (std::rename(part_.c_str(), final_path.c_str()) != 0 || !SyncDir(store_->FilesDir()))) {
       refusal = "Cannot store file: " + std::string(std::strerror(errno));
     }
     CrashPoint("renamed");

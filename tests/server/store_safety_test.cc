@@ -11,11 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include "server/disk_sync.h"
 #include "server/fields.h"
 #include "server/sha256.h"
 #include "tests/support/dataup_server.h"
 #include "tests/support/pattern_bytes.h"
 #include "tests/support/raw_http.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -67,6 +69,11 @@ class StoreSafetyTest : public ::testing::Test {
   std::string Append(const std::string& loc, const std::string& txn, size_t curr,
                      const std::string& bytes) {
     return Post("AppendToFile.asp", AppendBody(loc, txn, curr, bytes));
+  }
+  // Commits txn: its files are then flushed and recorded whole.
+  void Commit(const std::string& txn) {
+    std::string reply = Post("CommitAttachmentTransaction.asp", "TransactionGUID:" + txn + "\t");
+    EXPECT_EQ(StatusOf(reply), "SUCCESS") << ErrorOf(reply);
   }
   // The dump's record of the file at location.
   nlohmann::json FileRecord(const std::string& location) {
@@ -230,6 +237,7 @@ TEST_F(StoreSafetyTest, ConcurrentAppendsAtOneSizeStoreExactlyOne) {
     }
   }
   ASSERT_EQ(successes, 1);
+  Commit(txn);
   nlohmann::json f = FileRecord(loc);
   EXPECT_EQ(f["size"], 1100);
   EXPECT_EQ(f["size_on_disk"], 1100);
@@ -251,8 +259,9 @@ TEST_F(StoreSafetyTest, ARetryOfTheLastAppendIsAnsweredWithoutWritingTwice) {
   EXPECT_EQ(FileRecord(loc)["size_on_disk"], 8);
 }
 
-// The server is killed with SIGKILL at each point of a request; started again it repairs what was
-// left half-done, check passes, and the client's retry completes the file.
+// The server is killed with SIGKILL at each point of a request; started again it has cut every
+// file back to what its last flush recorded, check passes, and the client completes the file from
+// what the server kept (an append lost with the process is sent again).
 TEST_F(StoreSafetyTest, AServerKilledMidUploadRestartsConsistent) {
   const std::string a = PatternBytes(32768, 1), b = PatternBytes(32768, 2),
                     c = PatternBytes(5000, 3);
@@ -274,28 +283,89 @@ TEST_F(StoreSafetyTest, AServerKilledMidUploadRestartsConsistent) {
     EXPECT_EQ(crashed, "") << "answered before the crash";
     EXPECT_EQ(server_->WaitForExit(), -SIGKILL);
 
-    std::string report;
-    // Bytes written but never recorded are what check finds before the restart repairs them.
-    bool left_over = point == "half-written" || point == "written" || point == "renamed";
-    EXPECT_EQ(Check(&report), left_over ? 1 : 0) << report;
     server_->Restart();
     ASSERT_TRUE(server_->running());
+    std::string report;
     EXPECT_EQ(Check(&report), 0) << report;
+    // What is kept is a whole prefix of what was acknowledged: the new file at least.
+    const std::string all = a + b + c;
     nlohmann::json f = FileRecord(loc);
-    EXPECT_EQ(f["size"], f["size_on_disk"]);
-    EXPECT_EQ(f["sha256"], dataup::Sha256Of(append && point == "recorded" ? a + b + c : a + b));
+    long long kept = f["size"];
+    EXPECT_EQ(f["size_on_disk"], kept);
+    ASSERT_TRUE(kept == 32768 || kept == 65536 || (append && kept == 70536)) << kept;
+    EXPECT_EQ(f["sha256"], dataup::Sha256Of(all.substr(0, kept)));
 
-    // The client repeats what got no answer.
+    // The client sends again what the server does not hold.
+    if (kept == 32768) {
+      ASSERT_EQ(StatusOf(Append(loc, txn, 32768, b)), "SUCCESS");
+    }
+    std::string again = append ? "" : Write(txn, c);
     if (append) {
       ASSERT_EQ(StatusOf(Append(loc, txn, 65536, c)), "SUCCESS");
-      EXPECT_EQ(FileRecord(loc)["sha256"], dataup::Sha256Of(a + b + c));
-    } else {
-      std::string again = Write(txn, c);
+    }
+    Commit(txn);
+    EXPECT_EQ(FileRecord(loc)["sha256"], dataup::Sha256Of(append ? all : a + b));
+    if (!append) {
       EXPECT_EQ(FileRecord(again)["sha256"], dataup::Sha256Of(c));
     }
     EXPECT_EQ(Check(&report), 0) << report;
     server_.reset();
   }
+}
+
+// A power cut is played by putting the store back as its last flushes left it (the server records
+// each flush when DATAUP_FLUSH_SHADOW names a folder): every transaction answered committed comes
+// back whole, and check finds the store sound.
+TEST_F(StoreSafetyTest, EveryTransactionAnsweredCommittedSurvivesAPowerCut) {
+  brisken::testing::TempDir shadow;
+  setenv("DATAUP_FLUSH_SHADOW", shadow.path().c_str(), 1);
+  // The fourth Begin is the moment of the cut.
+  Start({"--fault", "BeginAttachmentTransaction.asp:4:crash:received"});
+  unsetenv("DATAUP_FLUSH_SHADOW");
+  const std::string a = PatternBytes(20000, 1), b = PatternBytes(32768, 2),
+                    c = PatternBytes(777, 3);
+  std::vector<std::pair<std::string, std::string>> committed;  // transaction, location
+  for (int i = 0; i < 3; ++i) {
+    std::string txn = Begin();
+    std::string loc = Write(txn, a);
+    ASSERT_EQ(StatusOf(Append(loc, txn, a.size(), b)), "SUCCESS");
+    if (i == 2) {
+      // Left open: its appends may go, the client starts that file over.
+      ASSERT_EQ(StatusOf(Append(loc, txn, a.size() + b.size(), c)), "SUCCESS");
+      break;
+    }
+    ASSERT_EQ(StatusOf(Append(loc, txn, a.size() + b.size(), c)), "SUCCESS");
+    std::string image = "GUID:{I" + std::to_string(i) +
+                        "}\tAssignmentGUID:{A}\tTransactionGUID:" + txn +
+                        "\tWorkerGUID:{W}\tWorkerTypeID:1\tCaption:c\tFileSize:" +
+                        std::to_string(a.size() + b.size() + c.size()) + "\tLocation:" + loc + "\t";
+    ASSERT_EQ(StatusOf(Post("InsertImage.asp", image)), "SUCCESS");
+    Commit(txn);
+    committed.emplace_back(txn, loc);
+  }
+  EXPECT_EQ(Post("BeginAttachmentTransaction.asp", "Code:BEGINTRANS\t"), "");
+  EXPECT_EQ(server_->WaitForExit(), -SIGKILL);
+
+  std::string error;
+  ASSERT_TRUE(dataup::RestoreShadow(shadow.path(), server_->data_dir(), &error)) << error;
+  server_->Restart();
+  ASSERT_TRUE(server_->running());
+  nlohmann::json dump = server_->Dump();
+  for (const auto& [txn, loc] : committed) {
+    SCOPED_TRACE(txn);
+    nlohmann::json tx;
+    for (const auto& t : dump["transactions"]) {
+      if (t["guid"] == txn) tx = t;
+    }
+    ASSERT_FALSE(tx.is_null()) << "the committed transaction is gone";
+    EXPECT_EQ(tx["state"], "committed");
+    EXPECT_EQ(tx["items"].size(), 1u);
+    ASSERT_EQ(tx["files"].size(), 1u);
+    EXPECT_EQ(tx["files"][0]["sha256"], dataup::Sha256Of(a + b + c));
+    EXPECT_EQ(tx["files"][0]["size"], a.size() + b.size() + c.size());
+  }
+  std::string report;
+  EXPECT_EQ(Check(&report), 0) << report;
 }
 
 TEST_F(StoreSafetyTest, ASecondServerOnTheSameFolderRefusesToStart) {
@@ -312,6 +382,7 @@ TEST_F(StoreSafetyTest, CheckNamesAFileThatDiffersFromItsRecord) {
   std::string txn = Begin();
   std::string loc = Write(txn, PatternBytes(1000, 1));
   ASSERT_EQ(StatusOf(Append(loc, txn, 1000, PatternBytes(500, 2))), "SUCCESS");
+  Commit(txn);
   std::string report;
   EXPECT_EQ(Check(&report), 0) << report;
   {
