@@ -110,10 +110,7 @@ class StreamedFileRequest : public FileRequest {
         key_(key),
         body_(
             key, [this](const std::vector<Field>& f) { return Accept(f); },
-            [this](const char* d, size_t n) {
-              sha_.Update(d, n);
-              Take(d, n);
-            }) {}
+            [this](const char* d, size_t n) { Take(d, n); }) {}
 
   // Sees the fields before the bytes; false (with error_ set) refuses the request.
   virtual bool Accept(const std::vector<Field>& f) = 0;
@@ -141,7 +138,6 @@ class StreamedFileRequest : public FileRequest {
   Store* store_;
   StoredFile file_;
   std::string error_;
-  Sha256 sha_;
 
  private:
   std::string key_;
@@ -209,6 +205,7 @@ class WriteFileRequest : public StreamedFileRequest {
   }
 
   void Take(const char* d, size_t n) override {
+    sha_.Update(d, n);
     if (n > 0 && std::fwrite(d, 1, n, out_) != n) write_failed_ = true;
   }
 
@@ -221,6 +218,7 @@ class WriteFileRequest : public StreamedFileRequest {
     return ok ? "" : "Cannot store file: " + std::string(std::strerror(saved ? saved : errno));
   }
 
+  Sha256 sha_;
   long long expected_ = 0;
   std::string part_;
   FILE* out_ = nullptr;
@@ -239,7 +237,7 @@ class AppendRequest : public StreamedFileRequest {
     if (refusal.empty()) refusal = spool_.error();
     if (refusal.empty()) refusal = CheckEnd("BlobSize", blob_size_);
     if (refusal.empty()) {
-      refusal = store_->Append(location_, file_.transaction_guid, curr_size_, spool_, sha_.Hex());
+      refusal = store_->Append(location_, file_.transaction_guid, curr_size_, spool_);
     }
     return refusal.empty() ? Reply::Success().body() : Fail(refusal);
   }

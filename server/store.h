@@ -57,7 +57,7 @@ struct LiveFile {
   int fd = -1;
   std::string transaction_guid;
   long long size = 0;              // what clients were told is stored
-  std::vector<ByteRange> pending;  // written, not yet flushed nor recorded
+  std::vector<ByteRange> pending;  // written, not yet flushed nor recorded (no SHA-256 yet)
   long long pending_bytes = 0;
   std::chrono::steady_clock::time_point first_pending;
   ByteRange last;  // the last stored range, for a retry whose reply was lost (size 0: none)
@@ -99,12 +99,12 @@ class Store {
   // The file at location when it belongs to the open transaction transaction_guid.
   std::string FindFile(const std::string& location, const std::string& transaction_guid,
                        StoredFile* file);
-  // Appends bytes (SHA-256 sha256) to the file at location when curr_size is its stored size,
-  // under the file's lock: written at once, flushed and recorded with the next batch. A refusal
-  // leaves the stored bytes as they were. Bytes identical to the last stored range at curr_size
-  // (a retry whose reply was lost) are answered "" without being written again.
+  // Appends bytes to the file at location when curr_size is its stored size, under the file's
+  // lock: written at once, flushed and recorded (with their SHA-256, read back) with the next
+  // batch. A refusal leaves the stored bytes as they were. Bytes identical to the last stored
+  // range at curr_size (a retry whose reply was lost) are answered "" without being written again.
   std::string Append(const std::string& location, const std::string& transaction_guid,
-                     long long curr_size, const Spool& bytes, const std::string& sha256);
+                     long long curr_size, const Spool& bytes);
 
   // For start-up, before any request: removes what unfinished requests left (partial files, files
   // never recorded) and cuts every file back to its recorded size. Returns one line per repair
@@ -143,8 +143,9 @@ class Store {
   // Flushes the appends of location that wait longer than kFlushAge or more than kFlushBytes.
   void FlushDue(const std::string& location);
   void FlushLoop();
-  // Records ranges of location, which are on the disk; the caller holds mu_ inside BEGIN.
-  bool RecordRanges(const std::string& location, const std::vector<ByteRange>& ranges);
+  // Records ranges of the file at location, which are on the disk, with the SHA-256 of what fd
+  // holds there; the caller holds mu_ inside BEGIN.
+  bool RecordRanges(const std::string& location, int fd, const std::vector<ByteRange>& ranges);
   // Ends the SQL transaction begun with Exec("BEGIN"): commits when ok, else rolls back and
   // returns the database's error.
   std::string EndTransaction(bool ok);

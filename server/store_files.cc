@@ -84,11 +84,14 @@ std::string Store::LastRange(const std::string& location, long long* offset, lon
   return "";
 }
 
-bool Store::RecordRanges(const std::string& location, const std::vector<ByteRange>& ranges) {
+bool Store::RecordRanges(const std::string& location, int fd,
+                         const std::vector<ByteRange>& ranges) {
   if (ranges.empty()) return true;
   for (const ByteRange& r : ranges) {
+    std::string sha256 = FdRangeSha256(fd, r.offset, r.size);
+    if (sha256.empty()) return false;
     Stmt c(db_, "INSERT INTO file_chunks (location, offset, size, sha256) VALUES (?, ?, ?, ?)");
-    c.BindText(1, location).Bind(2, r.offset).Bind(3, r.size).BindText(4, r.sha256);
+    c.BindText(1, location).Bind(2, r.offset).Bind(3, r.size).BindText(4, sha256);
     if (c.Step() != SQLITE_DONE) return false;
   }
   Stmt s(db_, "UPDATE files SET size = ? WHERE location = ?");
@@ -114,9 +117,10 @@ std::shared_ptr<LiveFile> Store::Live(const std::string& location,
   live->transaction_guid = transaction_guid;
   live->size = file.size;
   long long offset = 0, size = -1;
-  *error = LastRange(location, &offset, &size, &live->last.sha256);
+  std::string sha256;
+  *error = LastRange(location, &offset, &size, &sha256);
   if (!error->empty()) return nullptr;
-  if (size >= 0) live->last = {offset, size, live->last.sha256};
+  if (size >= 0) live->last = {offset, size, ""};
   const std::string damaged = "Stored file " + location + " is missing or damaged";
   live->fd = ::open(PathOf(location).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
   struct stat st {};
@@ -135,7 +139,7 @@ std::shared_ptr<LiveFile> Store::Live(const std::string& location,
 }
 
 std::string Store::Append(const std::string& location, const std::string& transaction_guid,
-                          long long curr_size, const Spool& bytes, const std::string& sha256) {
+                          long long curr_size, const Spool& bytes) {
   FileLocks::Held held(&file_locks_, location);
   std::string err;
   std::shared_ptr<LiveFile> file = Live(location, transaction_guid, &err);
@@ -144,8 +148,8 @@ std::string Store::Append(const std::string& location, const std::string& transa
   long long size = file->size;
   if (curr_size != size) {
     const ByteRange& last = file->last;
-    if (last.offset == curr_size && last.size == bytes.size() && last.sha256 == sha256 &&
-        last.offset + last.size == size) {
+    if (last.offset == curr_size && last.size == bytes.size() && last.offset + last.size == size &&
+        bytes.SameAs(file->fd, curr_size)) {
       return "";  // already stored: the client did not hear the answer
     }
     return "CurrSize: " + std::to_string(curr_size) + " differs from the " + std::to_string(size) +
@@ -165,7 +169,7 @@ std::string Store::Append(const std::string& location, const std::string& transa
   bool due;
   {
     std::lock_guard<std::mutex> lock(live_mu_);
-    ByteRange range{curr_size, bytes.size(), sha256};
+    ByteRange range{curr_size, bytes.size(), ""};
     if (file->pending.empty()) file->first_pending = std::chrono::steady_clock::now();
     file->pending.push_back(range);
     file->pending_bytes += range.size;
@@ -222,7 +226,7 @@ void Store::FlushDue(const std::string& location) {
   }
   std::lock_guard<std::mutex> db_lock(mu_);
   if (!Exec("BEGIN").empty()) return;
-  if (!EndTransaction(RecordRanges(location, ranges)).empty()) return;
+  if (!EndTransaction(RecordRanges(location, file->fd, ranges)).empty()) return;
   std::lock_guard<std::mutex> lock(live_mu_);
   file->pending.erase(file->pending.begin(),
                       file->pending.begin() + static_cast<long>(ranges.size()));
@@ -259,7 +263,7 @@ std::string Store::Commit(const std::string& guid) {
   std::lock_guard<std::mutex> db_lock(mu_);
   err = Durably([&] {
     for (const auto& [location, file] : live) {
-      if (!RecordRanges(location, file->pending)) return false;
+      if (!RecordRanges(location, file->fd, file->pending)) return false;
     }
     Stmt s(db_, "UPDATE transactions SET state = 'committed' WHERE guid = ?");
     s.BindText(1, guid);
