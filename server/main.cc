@@ -1,8 +1,4 @@
 // dataup-server: the reference server of the /dataup/ pages, with seeding and a dump of its store.
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +10,7 @@
 #include <vector>
 
 #include "server/faults.h"
+#include "server/folder_lock.h"
 #include "server/http_server.h"
 #include "server/store.h"
 
@@ -149,17 +146,17 @@ int RunServe(const Args& args) {
   if (!options.static_dir.empty() && !std::filesystem::is_directory(options.static_dir)) {
     return Usage("--static wants a folder, got '" + options.static_dir + "'");
   }
-  auto store = OpenStore(args);
-  if (!store) return 1;
   // Recovery cuts files back to their records: a second server on the same folder must not run.
-  int lock =
-      ::open((Get(args, "--data") + "/dataup.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (lock < 0 || ::flock(lock, LOCK_EX | LOCK_NB) != 0) {
-    std::fprintf(stderr, "dataup-server: %s %s\n",
-                 lock < 0 ? "cannot create a lock file in" : "another server uses",
-                 Get(args, "--data").c_str());
+  std::error_code ec;
+  std::filesystem::create_directories(Get(args, "--data"), ec);
+  std::string lock_error;
+  if (!Get(args, "--data").empty() &&
+      dataup::LockDataFolder(Get(args, "--data"), &lock_error) < 0) {
+    std::fprintf(stderr, "dataup-server: %s\n", lock_error.c_str());
     return 1;
   }
+  auto store = OpenStore(args);
+  if (!store) return 1;
   for (const std::string& note : store->Recover()) {
     std::fprintf(stderr, "dataup-server: recovery: %s\n", note.c_str());
   }

@@ -61,7 +61,7 @@ std::string Store::RecordFile(const StoredFile& file, const std::string& sha256)
     c.BindText(1, file.location).Bind(2, file.size).BindText(3, sha256);
     return c.Step() == SQLITE_DONE;
   });
-  if (!open) return "Transaction " + file.transaction_guid + " is no longer open";
+  if (!open) return "Transaction " + file.transaction_guid + " is already committed";
   return err;
 }
 

@@ -2,11 +2,13 @@
 // appends to one file are applied one at a time and whole, a lost reply costs one retry, and a
 // server killed at any point of an upload comes back consistent.
 #include <signal.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -368,13 +370,91 @@ TEST_F(StoreSafetyTest, EveryTransactionAnsweredCommittedSurvivesAPowerCut) {
   EXPECT_EQ(Check(&report), 0) << report;
 }
 
-TEST_F(StoreSafetyTest, ASecondServerOnTheSameFolderRefusesToStart) {
+// The lock is held on the data folder itself: no file whose removal lets a second server in.
+TEST_F(StoreSafetyTest, ASecondServerOnTheSameFolderRefusesToStartNamingTheFirst) {
   Start();
+  std::filesystem::remove(server_->data_dir() + "/dataup.lock");
   std::string out;
-  EXPECT_EQ(
-      brisken::testing::RunProgram(
-          {DataupServer::Binary(), "--listen", "127.0.0.1:0", "--data", server_->data_dir()}, &out),
-      1);
+  EXPECT_EQ(brisken::testing::RunProgram(
+                {"/usr/bin/timeout", "10", "/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1",
+                 DataupServer::Binary(), "--listen", "127.0.0.1:0", "--data", server_->data_dir()},
+                &out),
+            1)
+      << out;
+  EXPECT_NE(out.find("another server (process " + std::to_string(server_->pid()) + ") uses"),
+            std::string::npos)
+      << out;
+}
+
+// Another program holds the database: writes are answered "busy" at once, reads go on.
+TEST_F(StoreSafetyTest, ABusyDatabaseIsAnsweredBusyAndReadsGoOn) {
+  Start();
+  ASSERT_EQ(server_->RunCommand("seed-assignment", {"--guid", "{A}", "--claim", "C-1"}), 0);
+  std::string txn = Begin();
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((server_->data_dir() + "/dataup.db").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  std::vector<std::thread> writers;
+  std::vector<std::string> replies(8);
+  for (size_t i = 0; i < replies.size(); ++i) {
+    writers.emplace_back([&, i] {
+      replies[i] = i % 2 ? Post("BeginAttachmentTransaction.asp", "Code:BEGINTRANS\t")
+                         : Post("CommitAttachmentTransaction.asp", "TransactionGUID:" + txn + "\t");
+    });
+  }
+  for (auto& w : writers) w.join();
+  // Every answer came while the database is still held.
+  for (const std::string& reply : replies) {
+    EXPECT_EQ(StatusOf(reply), "FAILURE");
+    EXPECT_TRUE(ErrorOf(reply).starts_with("busy")) << ErrorOf(reply);
+  }
+  EXPECT_EQ(FindValue(SplitFields(Post("ReadAssignment.asp", "GUID:{A}\t")), "ClaimNumber"), "C-1");
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  Commit(txn);
+}
+
+// A WriteFile whose body is still arriving when its transaction is committed gains nothing.
+TEST_F(StoreSafetyTest, AFileFinishedAfterTheCommitIsRefusedAndNotStored) {
+  Start();
+  std::string txn = Begin();
+  std::string body = WriteBody(txn, PatternBytes(5000, 1));
+  RawConnection late(server_->port());
+  ASSERT_TRUE(late.SendHead("/dataup/WriteFile.asp", static_cast<long long>(body.size())));
+  ASSERT_TRUE(late.Send(body.substr(0, body.size() - 1)));
+  Commit(txn);
+  ASSERT_TRUE(late.Send(body.substr(body.size() - 1)));
+  int status = 0;
+  std::string reply;
+  ASSERT_TRUE(late.ReadReply(&status, &reply));
+  EXPECT_EQ(StatusOf(reply), "FAILURE");
+  EXPECT_NE(ErrorOf(reply).find("is already committed"), std::string::npos) << ErrorOf(reply);
+  EXPECT_TRUE(server_->Dump()["transactions"][0]["files"].empty());
+  EXPECT_TRUE(NoPartialFiles());
+  EXPECT_TRUE(StoredNames().empty());
+}
+
+// Replies lost on the way back: the client's retries are answered as the first requests were.
+TEST_F(StoreSafetyTest, RetriesOfAnInsertAndOfACommitAreAnsweredAsTheFirst) {
+  Start();
+  std::string txn = Begin();
+  std::string loc = Write(txn, PatternBytes(100, 1));
+  auto image = [&](const std::string& guid) {
+    return "GUID:" + guid + "\tAssignmentGUID:{A}\tTransactionGUID:" + txn +
+           "\tWorkerGUID:{W}\tWorkerTypeID:1\tCaption:c\tFileSize:100\tLocation:" + loc + "\t";
+  };
+  EXPECT_EQ(StatusOf(Post("InsertImage.asp", image("{I1}"))), "SUCCESS");
+  // The agent retries with a new GUID: same Location, same transaction.
+  EXPECT_EQ(StatusOf(Post("InsertImage.asp", image("{I2}"))), "SUCCESS");
+  Commit(txn);
+  Commit(txn);
+  nlohmann::json tx = server_->Dump()["transactions"][0];
+  EXPECT_EQ(tx["state"], "committed");
+  ASSERT_EQ(tx["items"].size(), 1u);
+  EXPECT_EQ(tx["items"][0]["guid"], "{I1}");
+  // A commit of a transaction that never was is still refused.
+  std::string reply = Post("CommitAttachmentTransaction.asp", "TransactionGUID:{NONE}\t");
+  EXPECT_EQ(StatusOf(reply), "FAILURE");
 }
 
 TEST_F(StoreSafetyTest, CheckNamesAFileThatDiffersFromItsRecord) {
