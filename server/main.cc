@@ -21,6 +21,7 @@ const char kUsage[] =
     "  dataup-server --listen HOST:PORT --data DIR [--tls-cert FILE --tls-key FILE]\n"
     "                [--fault PAGE:CALL:KIND[:ARG]]... [--faults FILE] [--static DIR]\n"
     "                [--timeout SECONDS] [--max-connections N] [--threads N]\n"
+    "                [--max-per-address N] [--header-timeout SECONDS] [--min-body-rate BYTES]\n"
     "  dataup-server seed-assignment --data DIR --guid GUID [--claim TEXT] [--policy TEXT]\n"
     "                [--company TEXT] [--basename TEXT] [--part NAME=FILE]... [--parts DIR]\n"
     "  dataup-server seed-mie --data DIR --guid GUID --file FILE\n"
@@ -29,7 +30,9 @@ const char kUsage[] =
     "HOST may be empty (127.0.0.1), a name, an IPv4 address or [IPv6]; PORT 0 takes a free port.\n"
     "--static DIR serves the files of DIR under / (GET). --timeout closes a connection that sends\n"
     "nothing for that long (default 60); --max-connections closes connections beyond it at once\n"
-    "(default 1000); --threads sets the event-loop threads (default 4).\n"
+    "(default 1000), and those from one address beyond --max-per-address (default 500);\n"
+    "--threads sets the event-loop threads (default 4). A request's headers must arrive within\n"
+    "--header-timeout (default 20) and its body at --min-body-rate bytes a second (default 1024).\n"
     "check compares every stored file with its record (size and SHA-256) and exits 1 naming each\n"
     "problem; run it while no server writes to DIR.\n"
     "fault kinds: fail:MESSAGE nostatus garbage stall[:MS] stall-read[:MS] stall-reply[:MS] drop\n"
@@ -58,9 +61,11 @@ bool ReadWhole(const std::string& path, std::string* bytes) {
 
 bool ParseArgs(const std::vector<std::string>& argv, Args* args, std::string* problem) {
   const std::vector<std::string> valued = {
-      "--listen", "--data",    "--tls-cert", "--tls-key",        "--faults", "--guid",
-      "--claim",  "--policy",  "--company",  "--basename",       "--parts",  "--file",
-      "--static", "--timeout", "--threads",  "--max-connections"};
+      "--listen",          "--data",           "--tls-cert",     "--tls-key",
+      "--faults",          "--guid",           "--claim",        "--policy",
+      "--company",         "--basename",       "--parts",        "--file",
+      "--static",          "--timeout",        "--threads",      "--max-connections",
+      "--max-per-address", "--header-timeout", "--min-body-rate"};
   for (size_t i = 0; i < argv.size(); ++i) {
     const std::string& a = argv[i];
     if (a == "--json") {
@@ -121,7 +126,10 @@ int RunServe(const Args& args) {
   options.static_dir = Get(args, "--static");
   for (auto [name, value] : {std::pair{"--timeout", &options.idle_timeout_s},
                              std::pair{"--max-connections", &options.max_connections},
-                             std::pair{"--threads", &options.threads}}) {
+                             std::pair{"--threads", &options.threads},
+                             std::pair{"--max-per-address", &options.max_per_address},
+                             std::pair{"--header-timeout", &options.header_timeout_s},
+                             std::pair{"--min-body-rate", &options.min_body_rate}}) {
     std::string text = Get(args, name);
     if (text.empty()) continue;
     if (text.size() > 6 || text.find_first_not_of("0123456789") != text.npos ||
