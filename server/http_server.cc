@@ -160,10 +160,21 @@ void Decide(Exchange* ex, Context* ctx) {
   }
 }
 
+// What GET / answers when no folder is served: the pages, and where they are described.
+std::string PageIndex() {
+  std::string text = "dataup-server: these pages answer POST requests\n";
+  for (const Pages::Page& p : Pages::All()) text += std::string("  /dataup/") + p.name + "\n";
+  return text + "Their requests and answers are described in docs/protocol.md.\n";
+}
+
 MHD_Result ServeStatic(MHD_Connection* c, const char* method, const std::string& url,
                        const Context* ctx) {
   if (ctx->static_dir.empty()) {
-    return QueueText(c, MHD_HTTP_NOT_FOUND, Reply::Failure("Unknown page " + url).body());
+    if (url == "/" && std::strcmp(method, MHD_HTTP_METHOD_GET) == 0) {
+      return QueueText(c, MHD_HTTP_OK, PageIndex());
+    }
+    return QueueText(c, MHD_HTTP_NOT_FOUND,
+                     Reply::Failure("Unknown page " + url + "; see docs/protocol.md").body());
   }
   if (std::strcmp(method, MHD_HTTP_METHOD_GET) != 0 &&
       std::strcmp(method, MHD_HTTP_METHOD_HEAD) != 0) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,13 +45,27 @@ struct Args {
   bool json = false;
 };
 
+// The names a seeded assignment part may have: those the agent asks for.
+const std::set<std::string> kPartNames = {
+    "EMSEnvelope",  "MIT201env",    "MIT201ad1",    "MIT201ad2", "MIT201veh",
+    "MIT201ad1dbt", "MIT201ad2dbt", "MIT201vehdbt", "ADP201env", "ADP201ad1",
+    "ADP201ad2",    "ADP201veh",    "ADP201dbt",    "CCC201env", "CCC201ad1",
+    "CCC201ad2",    "CCC201veh",    "CCC201dbt",    "MIEassign"};
+
+// A mistake in the arguments is named on its own; the whole usage is one --help away.
 int Usage(const std::string& problem) {
-  if (!problem.empty()) std::fprintf(stderr, "dataup-server: %s\n", problem.c_str());
-  std::fputs(kUsage, stderr);
+  if (problem.empty()) {
+    std::fputs(kUsage, stderr);
+  } else {
+    std::fprintf(stderr, "dataup-server: %s (dataup-server --help shows the usage)\n",
+                 problem.c_str());
+  }
   return 2;
 }
 
 bool ReadWhole(const std::string& path, std::string* bytes) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(path, ec)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::ostringstream out;
@@ -113,11 +128,17 @@ std::string Get(const Args& args, const std::string& name) {
 
 int RunServe(const Args& args) {
   std::string listen = Get(args, "--listen");
-  size_t colon = listen.rfind(':');
-  if (colon == std::string::npos) return Usage("--listen HOST:PORT is required");
+  if (listen.empty()) return Usage("--listen HOST:PORT is required");
   dataup::ServeOptions options;
-  options.host = listen.substr(0, colon);
-  std::string port = listen.substr(colon + 1);
+  std::string port = listen;  // a bare number is a port on loopback
+  if (listen.find_first_not_of("0123456789") != std::string::npos) {
+    size_t colon = listen.rfind(':');
+    if (colon == std::string::npos) {
+      return Usage("--listen wants HOST:PORT or PORT, got '" + listen + "'");
+    }
+    options.host = listen.substr(0, colon);
+    port = listen.substr(colon + 1);
+  }
   if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != port.npos ||
       std::stoi(port) > 65535) {
     return Usage("bad port in --listen: '" + port + "'");
@@ -190,16 +211,19 @@ int RunSeedAssignment(const Args& args) {
   for (const std::string& p : args.parts) {
     size_t eq = p.find('=');
     if (eq == std::string::npos || eq == 0) return Usage("--part wants NAME=FILE, got '" + p + "'");
+    if (!kPartNames.count(p.substr(0, eq))) {
+      return Usage("unknown part '" + p.substr(0, eq) + "' in --part " + p);
+    }
     if (!add_part(p.substr(0, eq), p.substr(eq + 1))) return 1;
   }
   // A parts folder holds one file per part, named by the part name.
   if (!Get(args, "--parts").empty()) {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(Get(args, "--parts"), ec)) {
-      if (entry.is_regular_file() &&
-          !add_part(entry.path().filename().string(), entry.path().string())) {
-        return 1;
-      }
+      if (!entry.is_regular_file()) continue;
+      std::string name = entry.path().filename().string();
+      if (!kPartNames.count(name)) return Usage("unknown part '" + name + "' in --parts");
+      if (!add_part(name, entry.path().string())) return 1;
     }
     if (ec) {
       std::fprintf(stderr, "dataup-server: cannot list %s: %s\n", Get(args, "--parts").c_str(),
@@ -237,7 +261,20 @@ int RunSeedMie(const Args& args) {
   return 0;
 }
 
+// dump and check read a store; they never make one.
+bool HasStore(const Args& args) {
+  std::error_code ec;
+  std::string dir = Get(args, "--data");
+  if (dir.empty() ||
+      std::filesystem::is_regular_file(std::filesystem::path(dir) / "dataup.db", ec)) {
+    return true;  // OpenStore names a missing --data
+  }
+  std::fprintf(stderr, "dataup-server: no store in %s\n", dir.c_str());
+  return false;
+}
+
 int RunDump(const Args& args) {
+  if (!HasStore(args)) return 1;
   auto store = OpenStore(args);
   if (!store) return 1;
   // Field values are bytes as the client sent them; invalid UTF-8 is replaced, not fatal.
@@ -246,6 +283,7 @@ int RunDump(const Args& args) {
 }
 
 int RunCheck(const Args& args) {
+  if (!HasStore(args)) return 1;
   auto store = OpenStore(args);
   if (!store) return 1;
   std::vector<std::string> problems = store->Check();
@@ -265,6 +303,12 @@ int main(int argc, char** argv) {
   if (argv_list[0].rfind("--", 0) != 0) {
     command = argv_list[0];
     argv_list.erase(argv_list.begin());
+  }
+  for (const std::string& a : argv_list) {
+    if (a == "--help" || a == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
   }
   Args args;
   std::string problem;

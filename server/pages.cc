@@ -9,6 +9,7 @@
 
 #include "server/crash_points.h"
 #include "server/disk_sync.h"
+#include "server/faults.h"
 #include "server/sha256.h"
 #include "server/spool.h"
 #include "server/upload_body.h"
@@ -18,18 +19,6 @@ namespace {
 
 // Bytes arrive a few KB at a time; a chunk of an upload then reaches the disk in one write.
 constexpr size_t kWriteBuffer = 64 * 1024;
-
-const std::set<std::string> kTextPages = {"beginattachmenttransaction.asp",
-                                          "insertimage.asp",
-                                          "insertfileattachment.asp",
-                                          "insertprintdocument.asp",
-                                          "insertemsestimate.asp",
-                                          "commitattachmenttransaction.asp",
-                                          "readassignment.asp",
-                                          "readassignmentexport.asp",
-                                          "readassignmentems.asp",
-                                          "readassignmentbasename.asp",
-                                          "readmie.asp"};
 
 // The fields an item page must carry, in the order the client sends them.
 const std::vector<std::string> kImageFields = {"GUID",       "AssignmentGUID", "TransactionGUID",
@@ -270,34 +259,50 @@ class AppendRequest : public StreamedFileRequest {
 
 }  // namespace
 
-bool Pages::IsKnown(const std::string& page) {
-  return CarriesFile(page) || kTextPages.count(page) > 0;
+const std::vector<Pages::Page>& Pages::All() {
+  using F = const std::vector<Field>&;
+  static const std::vector<Page> pages = {
+      {"BeginAttachmentTransaction.asp", [](Pages* p, F f) { return p->BeginTransaction(f); },
+       nullptr},
+      {"WriteFile.asp", nullptr,
+       [](Store* s) -> std::unique_ptr<FileRequest> {
+         return std::make_unique<WriteFileRequest>(s);
+       }},
+      {"AppendToFile.asp", nullptr,
+       [](Store* s) -> std::unique_ptr<FileRequest> { return std::make_unique<AppendRequest>(s); }},
+      {"InsertImage.asp", [](Pages* p, F f) { return p->InsertItem("image", f); }, nullptr},
+      {"InsertFileAttachment.asp", [](Pages* p, F f) { return p->InsertItem("attachment", f); },
+       nullptr},
+      {"InsertPrintDocument.asp", [](Pages* p, F f) { return p->InsertItem("printdoc", f); },
+       nullptr},
+      {"InsertEMSEstimate.asp", [](Pages* p, F f) { return p->InsertItem("estimate", f); },
+       nullptr},
+      {"CommitAttachmentTransaction.asp", [](Pages* p, F f) { return p->Commit(f); }, nullptr},
+      {"ReadAssignment.asp", [](Pages* p, F f) { return p->ReadAssignment(f, false); }, nullptr},
+      {"ReadAssignmentBasename.asp", [](Pages* p, F f) { return p->ReadAssignment(f, true); },
+       nullptr},
+      {"ReadAssignmentExport.asp", [](Pages* p, F f) { return p->ReadExport(f, false); }, nullptr},
+      {"ReadAssignmentEMS.asp", [](Pages* p, F f) { return p->ReadExport(f, false); }, nullptr},
+      {"ReadMIE.asp", [](Pages* p, F f) { return p->ReadExport(f, true); }, nullptr},
+  };
+  return pages;
 }
 
-bool Pages::CarriesFile(const std::string& page) {
-  return page == "writefile.asp" || page == "appendtofile.asp";
+const Pages::Page* Pages::Find(const std::string& page) {
+  for (const Page& p : All()) {
+    if (PageKey(p.name) == page) return &p;
+  }
+  return nullptr;
 }
 
 std::unique_ptr<FileRequest> Pages::StartFile(const std::string& page) {
-  if (page == "writefile.asp") return std::make_unique<WriteFileRequest>(store_);
-  return std::make_unique<AppendRequest>(store_);
+  return Find(page)->file(store_);
 }
 
 std::string Pages::Text(const std::string& page, const std::string& body) {
-  std::vector<Field> f = SplitFields(body);
-  if (page == "beginattachmenttransaction.asp") return BeginTransaction(f);
-  if (page == "insertimage.asp") return InsertItem("image", f);
-  if (page == "insertfileattachment.asp") return InsertItem("attachment", f);
-  if (page == "insertprintdocument.asp") return InsertItem("printdoc", f);
-  if (page == "insertemsestimate.asp") return InsertItem("estimate", f);
-  if (page == "commitattachmenttransaction.asp") return Commit(f);
-  if (page == "readassignment.asp") return ReadAssignment(f, false);
-  if (page == "readassignmentbasename.asp") return ReadAssignment(f, true);
-  if (page == "readassignmentexport.asp" || page == "readassignmentems.asp") {
-    return ReadExport(f, false);
-  }
-  if (page == "readmie.asp") return ReadExport(f, true);
-  return Fail("Unknown page");
+  const Page* p = Find(page);
+  return p != nullptr && p->text != nullptr ? p->text(this, SplitFields(body))
+                                            : Fail("Unknown page");
 }
 
 std::string Pages::BeginTransaction(const std::vector<Field>& f) {
