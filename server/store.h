@@ -60,6 +60,7 @@ struct LiveFile {
   std::vector<ByteRange> pending;  // written, not yet flushed nor recorded (no SHA-256 yet)
   long long pending_bytes = 0;
   std::chrono::steady_clock::time_point first_pending;
+  std::chrono::steady_clock::time_point last_append;
   ByteRange last;  // the last stored range, for a retry whose reply was lost (size 0: none)
 };
 
@@ -142,6 +143,9 @@ class Store {
                                  std::string* error);
   // Flushes the appends of location that wait longer than kFlushAge or more than kFlushBytes.
   void FlushDue(const std::string& location);
+  // Lets go of the file at location when all of it is recorded and nobody appended for a while
+  // (a transaction left open); the next append loads it again.
+  void ForgetIdle(const std::string& location);
   void FlushLoop();
   // Records ranges of the file at location, which are on the disk, with the SHA-256 of what fd
   // holds there; the caller holds mu_ inside BEGIN.

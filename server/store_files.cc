@@ -19,6 +19,9 @@
 namespace dataup {
 namespace {
 
+// A file nobody appended to for this long is let go of (its descriptor closed).
+constexpr auto kIdleFile = std::chrono::minutes(2);
+
 struct Recorded {
   std::string location;
   long long size;
@@ -116,6 +119,7 @@ std::shared_ptr<LiveFile> Store::Live(const std::string& location,
   auto live = std::make_shared<LiveFile>();
   live->transaction_guid = transaction_guid;
   live->size = file.size;
+  live->last_append = std::chrono::steady_clock::now();
   long long offset = 0, size = -1;
   std::string sha256;
   *error = LastRange(location, &offset, &size, &sha256);
@@ -175,6 +179,7 @@ std::string Store::Append(const std::string& location, const std::string& transa
     file->pending_bytes += range.size;
     file->size = curr_size + range.size;
     file->last = range;
+    file->last_append = std::chrono::steady_clock::now();
     due = file->pending_bytes >= kFlushBytes;
   }
   if (due) flush_cv_.notify_one();
@@ -190,16 +195,29 @@ void Store::FlushLoop() {
   while (!stopping_) {
     flush_cv_.wait_for(lock, kFlushAge / 4);
     auto now = std::chrono::steady_clock::now();
-    std::vector<std::string> due;
+    std::vector<std::string> due, idle;
     for (const auto& [location, file] : live_) {
       if (!file->pending.empty() &&
           (file->pending_bytes >= kFlushBytes || now - file->first_pending >= kFlushAge)) {
         due.push_back(location);
+      } else if (file->pending.empty() && now - file->last_append >= kIdleFile) {
+        idle.push_back(location);
       }
     }
     lock.unlock();
     for (const std::string& location : due) FlushDue(location);
+    for (const std::string& location : idle) ForgetIdle(location);
     lock.lock();
+  }
+}
+
+void Store::ForgetIdle(const std::string& location) {
+  FileLocks::Held held(&file_locks_, location);
+  std::lock_guard<std::mutex> lock(live_mu_);
+  auto it = live_.find(location);
+  if (it != live_.end() && it->second->pending.empty() &&
+      std::chrono::steady_clock::now() - it->second->last_append >= kIdleFile) {
+    live_.erase(it);
   }
 }
 
