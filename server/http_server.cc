@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "server/crash_points.h"
+#include "server/http_guard.h"
 #include "server/listener.h"
 #include "server/pages.h"
 #include "server/resumer.h"
@@ -36,6 +37,7 @@ struct Context {
   Resumer* resumer;
   std::string static_dir;
   int max_connections;
+  ConnectionGuard* guard;
   std::atomic<int> open_connections{0};
 };
 
@@ -93,6 +95,18 @@ ssize_t ReadCutReply(void* cls, uint64_t pos, char* buf, size_t max) {
   return MHD_CONTENT_READER_END_WITH_ERROR;
 }
 
+// A request the server will not read: answered, and the connection closed after the answer.
+MHD_Result QueueRefusal(MHD_Connection* c, const Refusal& refusal) {
+  std::string body = Reply::Failure(refusal.message).body();
+  MHD_Response* r = MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()),
+                                                    MHD_RESPMEM_MUST_COPY);
+  MHD_add_response_header(r, MHD_HTTP_HEADER_CONTENT_TYPE, "text/plain");
+  MHD_add_response_header(r, MHD_HTTP_HEADER_CONNECTION, "close");
+  MHD_Result ok = MHD_queue_response(c, refusal.status, r);
+  MHD_destroy_response(r);
+  return ok;
+}
+
 MHD_Result QueueAnswer(MHD_Connection* c, Exchange* ex, Context* ctx) {
   if (!ex->fault || (ex->fault->kind != K::kStallReply && ex->fault->kind != K::kDrop)) {
     return QueueText(c, ex->status, ex->reply);
@@ -146,10 +160,21 @@ void Decide(Exchange* ex, Context* ctx) {
   }
 }
 
+// What GET / answers when no folder is served: the pages, and where they are described.
+std::string PageIndex() {
+  std::string text = "dataup-server: these pages answer POST requests\n";
+  for (const Pages::Page& p : Pages::All()) text += std::string("  /dataup/") + p.name + "\n";
+  return text + "Their requests and answers are described in docs/protocol.md.\n";
+}
+
 MHD_Result ServeStatic(MHD_Connection* c, const char* method, const std::string& url,
                        const Context* ctx) {
   if (ctx->static_dir.empty()) {
-    return QueueText(c, MHD_HTTP_NOT_FOUND, Reply::Failure("Unknown page " + url).body());
+    if (url == "/" && std::strcmp(method, MHD_HTTP_METHOD_GET) == 0) {
+      return QueueText(c, MHD_HTTP_OK, PageIndex());
+    }
+    return QueueText(c, MHD_HTTP_NOT_FOUND,
+                     Reply::Failure("Unknown page " + url + "; see docs/protocol.md").body());
   }
   if (std::strcmp(method, MHD_HTTP_METHOD_GET) != 0 &&
       std::strcmp(method, MHD_HTTP_METHOD_HEAD) != 0) {
@@ -177,12 +202,13 @@ void Suspend(MHD_Connection* c, Context* ctx, int ms) {
 
 // Called once when the headers are in, once per piece of body, and once the body is whole.
 MHD_Result Handle(void* cls, MHD_Connection* c, const char* url, const char* method,
-                  const char* /*version*/, const char* upload, size_t* upload_size,
-                  void** req_cls) {
+                  const char* version, const char* upload, size_t* upload_size, void** req_cls) {
   auto* ctx = static_cast<Context*>(cls);
   auto* ex = static_cast<Exchange*>(*req_cls);
   if (ex == nullptr) {
     std::string path = url;
+    ctx->guard->HeadersIn(c);
+    if (auto refusal = CheckFraming(c, version, path)) return QueueRefusal(c, *refusal);
     if (!IsPagePath(path)) {
       return ServeStatic(c, method, path, ctx);
     }
@@ -200,11 +226,13 @@ MHD_Result Handle(void* cls, MHD_Connection* c, const char* url, const char* met
       if (Acts(ex->fault) && Pages::CarriesFile(ex->page)) {
         ex->file = ctx->pages->StartFile(ex->page);
       }
+      if (ex->fault) ctx->guard->Exempt(c);
       if (ex->fault && ex->fault->kind == K::kStallRead) Suspend(c, ctx, ex->fault->stall_ms);
     }
     return MHD_YES;
   }
   if (*upload_size > 0) {
+    ctx->guard->BodyIn(c, *upload_size);
     if (ex->file) {
       ex->file->Feed(upload, *upload_size);
     } else if (ex->known && Acts(ex->fault) && !ex->too_big) {
@@ -231,21 +259,29 @@ MHD_Result Handle(void* cls, MHD_Connection* c, const char* url, const char* met
 
 // Ends a request; one whose body never arrived whole was never decided, and its exchange takes
 // what it had started (a partial file) with it.
-void Completed(void*, MHD_Connection*, void** req_cls, MHD_RequestTerminationCode) {
+void Completed(void* cls, MHD_Connection* c, void** req_cls, MHD_RequestTerminationCode) {
+  static_cast<Context*>(cls)->guard->Answered(c);
   delete static_cast<Exchange*>(*req_cls);
   *req_cls = nullptr;
 }
 
 // Connections over the cap are closed as soon as they are accepted: the client learns at once,
 // instead of waiting unaccepted in the listen queue until its own time-out.
-MHD_Result Admit(void* cls, const sockaddr*, socklen_t) {
+MHD_Result Admit(void* cls, const sockaddr* addr, socklen_t) {
   auto* ctx = static_cast<Context*>(cls);
-  return ctx->open_connections.load() < ctx->max_connections ? MHD_YES : MHD_NO;
+  return ctx->open_connections.load() < ctx->max_connections && ctx->guard->Admit(addr) ? MHD_YES
+                                                                                        : MHD_NO;
 }
 
-void CountConnection(void* cls, MHD_Connection*, void**, MHD_ConnectionNotificationCode code) {
+void CountConnection(void* cls, MHD_Connection* c, void**, MHD_ConnectionNotificationCode code) {
   auto* ctx = static_cast<Context*>(cls);
-  ctx->open_connections += code == MHD_CONNECTION_NOTIFY_STARTED ? 1 : -1;
+  bool started = code == MHD_CONNECTION_NOTIFY_STARTED;
+  ctx->open_connections += started ? 1 : -1;
+  if (started) {
+    ctx->guard->Started(c);
+  } else {
+    ctx->guard->Closed(c);
+  }
 }
 
 bool ReadWhole(const std::string& path, std::string* bytes) {
@@ -295,7 +331,9 @@ int Serve(const ServeOptions& options, Store* store, Faults* faults) {
 
   Pages pages(store);
   Resumer resumer;
-  Context ctx{&pages, faults, &resumer, options.static_dir, options.max_connections};
+  ConnectionGuard guard({std::chrono::seconds(options.header_timeout_s), options.min_body_rate,
+                         std::min(options.max_per_address, options.max_connections)});
+  Context ctx{&pages, faults, &resumer, options.static_dir, options.max_connections, &guard};
   std::vector<MHD_OptionItem> items = {
       {MHD_OPTION_LISTEN_SOCKET, listener.fd, nullptr},
       {MHD_OPTION_THREAD_POOL_SIZE, options.threads, nullptr},
@@ -304,7 +342,10 @@ int Serve(const ServeOptions& options, Store* store, Faults* faults) {
       {MHD_OPTION_CONNECTION_LIMIT, 2 * options.max_connections + 64, nullptr},
       {MHD_OPTION_CONNECTION_TIMEOUT, options.idle_timeout_s, nullptr},
       {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(kConnectionMemory), nullptr},
-      {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&Completed), nullptr},
+      {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&Completed), &ctx},
+      {MHD_OPTION_STRICT_FOR_CLIENT, 1, nullptr},
+      {MHD_OPTION_URI_LOG_CALLBACK, reinterpret_cast<intptr_t>(&NoteTarget), nullptr},
+      {MHD_OPTION_UNESCAPE_CALLBACK, reinterpret_cast<intptr_t>(&DecodeUrl), nullptr},
       {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&CountConnection), &ctx},
   };
   if (tls) {

@@ -19,6 +19,9 @@ struct ServeOptions {
   int idle_timeout_s = 60;     // a connection that sends nothing for this long is closed
   int max_connections = 1000;  // connections beyond this are closed at once
   int threads = 4;             // event-loop threads
+  int max_per_address = 500;   // connections from one client address, at most max_connections
+  int header_timeout_s = 20;   // a request's headers must arrive within this
+  int min_body_rate = 1024;    // bytes a second a body must keep to after its first seconds
 };
 
 // Returns the process exit code. Prints "dataup-server listening on URL" once it accepts requests.

@@ -8,6 +8,8 @@
 #include <set>
 
 #include "server/crash_points.h"
+#include "server/disk_sync.h"
+#include "server/faults.h"
 #include "server/sha256.h"
 #include "server/spool.h"
 #include "server/upload_body.h"
@@ -17,18 +19,6 @@ namespace {
 
 // Bytes arrive a few KB at a time; a chunk of an upload then reaches the disk in one write.
 constexpr size_t kWriteBuffer = 64 * 1024;
-
-const std::set<std::string> kTextPages = {"beginattachmenttransaction.asp",
-                                          "insertimage.asp",
-                                          "insertfileattachment.asp",
-                                          "insertprintdocument.asp",
-                                          "insertemsestimate.asp",
-                                          "commitattachmenttransaction.asp",
-                                          "readassignment.asp",
-                                          "readassignmentexport.asp",
-                                          "readassignmentems.asp",
-                                          "readassignmentbasename.asp",
-                                          "readmie.asp"};
 
 // The fields an item page must carry, in the order the client sends them.
 const std::vector<std::string> kImageFields = {"GUID",       "AssignmentGUID", "TransactionGUID",
@@ -109,10 +99,7 @@ class StreamedFileRequest : public FileRequest {
         key_(key),
         body_(
             key, [this](const std::vector<Field>& f) { return Accept(f); },
-            [this](const char* d, size_t n) {
-              sha_.Update(d, n);
-              Take(d, n);
-            }) {}
+            [this](const char* d, size_t n) { Take(d, n); }) {}
 
   // Sees the fields before the bytes; false (with error_ set) refuses the request.
   virtual bool Accept(const std::vector<Field>& f) = 0;
@@ -140,7 +127,6 @@ class StreamedFileRequest : public FileRequest {
   Store* store_;
   StoredFile file_;
   std::string error_;
-  Sha256 sha_;
 
  private:
   std::string key_;
@@ -165,7 +151,8 @@ class WriteFileRequest : public StreamedFileRequest {
     if (refusal.empty()) refusal = CheckEnd("FileSize", expected_);
     CrashPoint("written");
     std::string final_path = store_->PathOf(file_.location);
-    if (refusal.empty() && std::rename(part_.c_str(), final_path.c_str()) != 0) {
+    if (refusal.empty() &&
+        (std::rename(part_.c_str(), final_path.c_str()) != 0 || !SyncDir(store_->FilesDir()))) {
       refusal = "Cannot store file: " + std::string(std::strerror(errno));
     }
     CrashPoint("renamed");
@@ -207,18 +194,20 @@ class WriteFileRequest : public StreamedFileRequest {
   }
 
   void Take(const char* d, size_t n) override {
+    sha_.Update(d, n);
     if (n > 0 && std::fwrite(d, 1, n, out_) != n) write_failed_ = true;
   }
 
   // Flushes the bytes to the disk and closes the file; "" or the refusal.
   std::string CloseOutput() {
-    bool ok = !write_failed_ && std::fflush(out_) == 0 && ::fdatasync(fileno(out_)) == 0;
+    bool ok = !write_failed_ && std::fflush(out_) == 0 && SyncData(fileno(out_));
     int saved = errno;
     ok = std::fclose(out_) == 0 && ok;
     out_ = nullptr;
     return ok ? "" : "Cannot store file: " + std::string(std::strerror(saved ? saved : errno));
   }
 
+  Sha256 sha_;
   long long expected_ = 0;
   std::string part_;
   FILE* out_ = nullptr;
@@ -237,7 +226,7 @@ class AppendRequest : public StreamedFileRequest {
     if (refusal.empty()) refusal = spool_.error();
     if (refusal.empty()) refusal = CheckEnd("BlobSize", blob_size_);
     if (refusal.empty()) {
-      refusal = store_->Append(location_, file_.transaction_guid, curr_size_, spool_, sha_.Hex());
+      refusal = store_->Append(location_, file_.transaction_guid, curr_size_, spool_);
     }
     return refusal.empty() ? Reply::Success().body() : Fail(refusal);
   }
@@ -270,34 +259,50 @@ class AppendRequest : public StreamedFileRequest {
 
 }  // namespace
 
-bool Pages::IsKnown(const std::string& page) {
-  return CarriesFile(page) || kTextPages.count(page) > 0;
+const std::vector<Pages::Page>& Pages::All() {
+  using F = const std::vector<Field>&;
+  static const std::vector<Page> pages = {
+      {"BeginAttachmentTransaction.asp", [](Pages* p, F f) { return p->BeginTransaction(f); },
+       nullptr},
+      {"WriteFile.asp", nullptr,
+       [](Store* s) -> std::unique_ptr<FileRequest> {
+         return std::make_unique<WriteFileRequest>(s);
+       }},
+      {"AppendToFile.asp", nullptr,
+       [](Store* s) -> std::unique_ptr<FileRequest> { return std::make_unique<AppendRequest>(s); }},
+      {"InsertImage.asp", [](Pages* p, F f) { return p->InsertItem("image", f); }, nullptr},
+      {"InsertFileAttachment.asp", [](Pages* p, F f) { return p->InsertItem("attachment", f); },
+       nullptr},
+      {"InsertPrintDocument.asp", [](Pages* p, F f) { return p->InsertItem("printdoc", f); },
+       nullptr},
+      {"InsertEMSEstimate.asp", [](Pages* p, F f) { return p->InsertItem("estimate", f); },
+       nullptr},
+      {"CommitAttachmentTransaction.asp", [](Pages* p, F f) { return p->Commit(f); }, nullptr},
+      {"ReadAssignment.asp", [](Pages* p, F f) { return p->ReadAssignment(f, false); }, nullptr},
+      {"ReadAssignmentBasename.asp", [](Pages* p, F f) { return p->ReadAssignment(f, true); },
+       nullptr},
+      {"ReadAssignmentExport.asp", [](Pages* p, F f) { return p->ReadExport(f, false); }, nullptr},
+      {"ReadAssignmentEMS.asp", [](Pages* p, F f) { return p->ReadExport(f, false); }, nullptr},
+      {"ReadMIE.asp", [](Pages* p, F f) { return p->ReadExport(f, true); }, nullptr},
+  };
+  return pages;
 }
 
-bool Pages::CarriesFile(const std::string& page) {
-  return page == "writefile.asp" || page == "appendtofile.asp";
+const Pages::Page* Pages::Find(const std::string& page) {
+  for (const Page& p : All()) {
+    if (PageKey(p.name) == page) return &p;
+  }
+  return nullptr;
 }
 
 std::unique_ptr<FileRequest> Pages::StartFile(const std::string& page) {
-  if (page == "writefile.asp") return std::make_unique<WriteFileRequest>(store_);
-  return std::make_unique<AppendRequest>(store_);
+  return Find(page)->file(store_);
 }
 
 std::string Pages::Text(const std::string& page, const std::string& body) {
-  std::vector<Field> f = SplitFields(body);
-  if (page == "beginattachmenttransaction.asp") return BeginTransaction(f);
-  if (page == "insertimage.asp") return InsertItem("image", f);
-  if (page == "insertfileattachment.asp") return InsertItem("attachment", f);
-  if (page == "insertprintdocument.asp") return InsertItem("printdoc", f);
-  if (page == "insertemsestimate.asp") return InsertItem("estimate", f);
-  if (page == "commitattachmenttransaction.asp") return Commit(f);
-  if (page == "readassignment.asp") return ReadAssignment(f, false);
-  if (page == "readassignmentbasename.asp") return ReadAssignment(f, true);
-  if (page == "readassignmentexport.asp" || page == "readassignmentems.asp") {
-    return ReadExport(f, false);
-  }
-  if (page == "readmie.asp") return ReadExport(f, true);
-  return Fail("Unknown page");
+  const Page* p = Find(page);
+  return p != nullptr && p->text != nullptr ? p->text(this, SplitFields(body))
+                                            : Fail("Unknown page");
 }
 
 std::string Pages::BeginTransaction(const std::vector<Field>& f) {

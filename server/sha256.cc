@@ -33,9 +33,7 @@ std::string Sha256Of(const std::string& bytes) {
   return sha.Hex();
 }
 
-std::string FileRangeSha256(const std::string& path, long long offset, long long len) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return "";
+std::string FdRangeSha256(int fd, long long offset, long long len) {
   Sha256 sha;
   char buf[65536];
   long long left = len;
@@ -47,8 +45,15 @@ std::string FileRangeSha256(const std::string& path, long long offset, long long
     offset += n;
     left -= n;
   }
-  ::close(fd);
   return left == 0 ? sha.Hex() : "";
+}
+
+std::string FileRangeSha256(const std::string& path, long long offset, long long len) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return "";
+  std::string hex = FdRangeSha256(fd, offset, len);
+  ::close(fd);
+  return hex;
 }
 
 std::string FileSha256(const std::string& path) {

@@ -28,5 +28,6 @@ std::string Sha256Of(const std::string& bytes);
 std::string FileSha256(const std::string& path);
 // Hex SHA-256 of len bytes of a file from offset; "" when it cannot be read or is shorter.
 std::string FileRangeSha256(const std::string& path, long long offset, long long len);
+std::string FdRangeSha256(int fd, long long offset, long long len);
 
 }  // namespace dataup

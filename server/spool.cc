@@ -77,4 +77,22 @@ bool Spool::CopyTo(int fd, long long offset, std::string* error, long long count
   return true;
 }
 
+bool Spool::SameAs(int fd, long long offset) const {
+  char mine[65536], theirs[65536];
+  for (long long done = 0; done < size_;) {
+    size_t want = static_cast<size_t>(std::min<long long>(sizeof mine, size_ - done));
+    const char* held = memory_.data() + done;
+    if (fd_ >= 0) {
+      if (::pread(fd_, mine, want, done) != static_cast<ssize_t>(want)) return false;
+      held = mine;
+    }
+    if (::pread(fd, theirs, want, offset + done) != static_cast<ssize_t>(want) ||
+        std::memcmp(held, theirs, want) != 0) {
+      return false;
+    }
+    done += static_cast<long long>(want);
+  }
+  return true;
+}
+
 }  // namespace dataup

@@ -22,6 +22,8 @@ class Spool {
 
   // Writes the first count bytes (all when count < 0) to fd from offset on; false with *error.
   bool CopyTo(int fd, long long offset, std::string* error, long long count = -1) const;
+  // True when fd holds exactly these bytes from offset on.
+  bool SameAs(int fd, long long offset) const;
 
  private:
   std::string folder_;

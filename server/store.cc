@@ -2,21 +2,25 @@
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <random>
 
+#include "server/disk_sync.h"
 #include "server/sha256.h"
 #include "server/sqlite_stmt.h"
 
 namespace dataup {
 namespace {
 
+// Made durable at once, the switch to the log included (EXTRA: the removed rollback journal's name
+// too); afterwards only commits that must be durable ask for a flush (Store::Durably).
 const char kSchema[] = R"sql(
+PRAGMA synchronous=EXTRA;
 PRAGMA journal_mode=WAL;
-PRAGMA synchronous=NORMAL;
 CREATE TABLE IF NOT EXISTS transactions (
   guid TEXT PRIMARY KEY, state TEXT NOT NULL, created TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP);
 CREATE TABLE IF NOT EXISTS files (
@@ -37,9 +41,29 @@ CREATE TABLE IF NOT EXISTS mie_files (guid TEXT PRIMARY KEY, data BLOB NOT NULL)
 CREATE TABLE IF NOT EXISTS file_chunks (
   location TEXT NOT NULL, offset INTEGER NOT NULL, size INTEGER NOT NULL, sha256 TEXT NOT NULL,
   PRIMARY KEY (location, offset));
+PRAGMA synchronous=NORMAL;
 )sql";
 
+// A write that finds the database locked by another program gives up after this long, so that
+// no event-loop thread waits for more than a moment.
+constexpr int kBusyTimeoutMs = 100;
+
+sqlite3* OpenConnection(const std::string& path, std::string* error) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
+    *error = "Cannot open database " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+    sqlite3_close(db);
+    return nullptr;
+  }
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  return db;
+}
+
 }  // namespace
+
+LiveFile::~LiveFile() {
+  if (fd >= 0) ::close(fd);
+}
 
 std::string NewGuid() {
   static std::mutex mu;
@@ -64,45 +88,59 @@ std::unique_ptr<Store> Store::Open(const std::string& data_dir, std::string* err
     *error = "Cannot create data folder " + data_dir + ": " + ec.message();
     return nullptr;
   }
-  sqlite3* db = nullptr;
+  InstallFlushShadow();
   std::string db_path = (std::filesystem::path(data_dir) / "dataup.db").string();
-  if (sqlite3_open(db_path.c_str(), &db) != SQLITE_OK) {
-    *error = "Cannot open database " + db_path + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
+  sqlite3* db = OpenConnection(db_path, error);
+  if (db == nullptr) return nullptr;
+  std::string err;
+  {
+    char* msg = nullptr;
+    if (sqlite3_exec(db, kSchema, nullptr, nullptr, &msg) != SQLITE_OK) {
+      err = DbError(db);
+      sqlite3_free(msg);
+    }
+  }
+  sqlite3* reader = err.empty() ? OpenConnection(db_path, error) : nullptr;
+  if (reader == nullptr) {
+    if (!err.empty()) *error = err + " (" + db_path + ")";
     sqlite3_close(db);
     return nullptr;
   }
-  sqlite3_busy_timeout(db, 10000);
-  std::unique_ptr<Store> store(new Store(db, data_dir));
-  std::string err = store->Exec(kSchema);
-  if (!err.empty()) {
-    *error = err + " (" + db_path + ")";
-    return nullptr;
-  }
-  return store;
+  return std::unique_ptr<Store>(new Store(db, reader, data_dir));
 }
 
 Store::~Store() {
-  std::lock_guard<std::mutex> lock(mu_);
-  auto& cache = StatementCache();
-  for (auto it = cache.begin(); it != cache.end();) {
-    if (it->first.first == db_) {
-      sqlite3_finalize(it->second);
-      it = cache.erase(it);
-    } else {
-      ++it;
-    }
+  {
+    std::lock_guard<std::mutex> lock(live_mu_);
+    stopping_ = true;
   }
+  flush_cv_.notify_all();
+  if (flusher_.joinable()) flusher_.join();
+  std::lock_guard<std::mutex> lock(mu_);
+  ForgetStatements(db_);
+  ForgetStatements(reader_);
   sqlite3_close(db_);
+  sqlite3_close(reader_);
 }
 
 std::string Store::Exec(const std::string& sql) {
   char* msg = nullptr;
   if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) {
-    std::string text = std::string("Database error: ") + (msg ? msg : "unknown");
+    std::string text = DbError(db_);
     sqlite3_free(msg);
     return text;
   }
   return "";
+}
+
+std::string Store::Durably(const std::function<bool()>& body) {
+  // The connection flushes the log at every commit while this runs; otherwise only appends'
+  // records are committed, and those need not be flushed at once.
+  std::string err = Exec("PRAGMA synchronous=FULL");
+  if (err.empty()) err = Exec("BEGIN IMMEDIATE");
+  if (err.empty()) err = EndTransaction(body());
+  Exec("PRAGMA synchronous=NORMAL");
+  return err;
 }
 
 std::string Store::EndTransaction(bool ok) {
@@ -115,29 +153,22 @@ std::string Store::EndTransaction(bool ok) {
 std::string Store::BeginTransaction(std::string* guid) {
   std::lock_guard<std::mutex> lock(mu_);
   *guid = NewGuid();
-  Stmt s(db_, "INSERT INTO transactions (guid, state) VALUES (?, 'open')");
-  s.BindText(1, *guid);
-  return s.Step() == SQLITE_DONE ? "" : DbError(db_);
+  return Durably([&] {
+    Stmt s(db_, "INSERT INTO transactions (guid, state) VALUES (?, 'open')");
+    s.BindText(1, *guid);
+    return s.Step() == SQLITE_DONE;
+  });
 }
 
 std::string Store::CheckOpen(const std::string& guid) {
-  std::lock_guard<std::mutex> lock(mu_);
-  Stmt s(db_, "SELECT state FROM transactions WHERE guid = ?");
+  std::lock_guard<std::mutex> lock(read_mu_);
+  Stmt s(reader_, "SELECT state FROM transactions WHERE guid = ?");
   s.BindText(1, guid);
   int rc = s.Step();
   if (rc == SQLITE_DONE) return "Unknown transaction: " + guid;
-  if (rc != SQLITE_ROW) return DbError(db_);
+  if (rc != SQLITE_ROW) return DbError(reader_);
   if (s.Text(0) != "open") return "Transaction " + guid + " is already committed";
   return "";
-}
-
-std::string Store::Commit(const std::string& guid) {
-  std::string err = CheckOpen(guid);
-  if (!err.empty()) return err;
-  std::lock_guard<std::mutex> lock(mu_);
-  Stmt s(db_, "UPDATE transactions SET state = 'committed' WHERE guid = ?");
-  s.BindText(1, guid);
-  return s.Step() == SQLITE_DONE ? "" : DbError(db_);
 }
 
 std::string Store::NewLocation() {
@@ -151,14 +182,23 @@ std::string Store::PathOf(const std::string& location) const {
 
 std::string Store::FindFile(const std::string& location, const std::string& transaction_guid,
                             StoredFile* file) {
+  {
+    // A file being appended to is known open, at the size clients were told.
+    std::lock_guard<std::mutex> lock(live_mu_);
+    auto it = live_.find(location);
+    if (it != live_.end() && it->second->transaction_guid == transaction_guid) {
+      *file = {location, transaction_guid, "", it->second->size};
+      return "";
+    }
+  }
   std::string err = CheckOpen(transaction_guid);
   if (!err.empty()) return err;
-  std::lock_guard<std::mutex> lock(mu_);
-  Stmt s(db_, "SELECT transaction_guid, file_name, size FROM files WHERE location = ?");
+  std::lock_guard<std::mutex> lock(read_mu_);
+  Stmt s(reader_, "SELECT transaction_guid, file_name, size FROM files WHERE location = ?");
   s.BindText(1, location);
   int rc = s.Step();
   if (rc == SQLITE_DONE) return "Unknown location: " + location;
-  if (rc != SQLITE_ROW) return DbError(db_);
+  if (rc != SQLITE_ROW) return DbError(reader_);
   if (s.Text(0) != transaction_guid) {
     return "Location " + location + " belongs to another transaction";
   }
@@ -172,6 +212,16 @@ std::string Store::FindFile(const std::string& location, const std::string& tran
 std::string Store::InsertItem(const std::string& kind, const std::string& transaction_guid,
                               const std::string& guid, const std::vector<Field>& fields) {
   std::lock_guard<std::mutex> lock(mu_);
+  {
+    Stmt again(
+        db_,
+        "SELECT 1 FROM items i JOIN item_fields f ON f.item_guid = i.guid "
+        "WHERE i.transaction_guid = ? AND i.kind = ? AND f.key = 'Location' AND f.value = ?");
+    again.BindText(1, transaction_guid)
+        .BindText(2, kind)
+        .BindText(3, FindValue(fields, "Location").value_or(""));
+    if (FindValue(fields, "Location") && again.Step() == SQLITE_ROW) return "";
+  }
   {
     Stmt exists(db_, "SELECT 1 FROM items WHERE guid = ?");
     exists.BindText(1, guid);
@@ -227,8 +277,8 @@ std::string Store::SeedMie(const std::string& guid, const std::string& bytes) {
 }
 
 std::optional<Assignment> Store::FindAssignment(const std::string& guid) {
-  std::lock_guard<std::mutex> lock(mu_);
-  Stmt s(db_,
+  std::lock_guard<std::mutex> lock(read_mu_);
+  Stmt s(reader_,
          "SELECT claim_number, policy_number, company_name, basename FROM assignments "
          "WHERE guid = ?");
   s.BindText(1, guid);
@@ -238,15 +288,15 @@ std::optional<Assignment> Store::FindAssignment(const std::string& guid) {
 
 std::optional<std::string> Store::AssignmentPart(const std::string& guid, const std::string& part) {
   if (!FindAssignment(guid)) return std::nullopt;
-  std::lock_guard<std::mutex> lock(mu_);
-  Stmt s(db_, "SELECT data FROM assignment_parts WHERE guid = ? AND part = ?");
+  std::lock_guard<std::mutex> lock(read_mu_);
+  Stmt s(reader_, "SELECT data FROM assignment_parts WHERE guid = ? AND part = ?");
   s.BindText(1, guid).BindText(2, part);
   return s.Step() == SQLITE_ROW ? s.Text(0) : std::string();
 }
 
 std::optional<std::string> Store::Mie(const std::string& guid) {
-  std::lock_guard<std::mutex> lock(mu_);
-  Stmt s(db_, "SELECT data FROM mie_files WHERE guid = ?");
+  std::lock_guard<std::mutex> lock(read_mu_);
+  Stmt s(reader_, "SELECT data FROM mie_files WHERE guid = ?");
   s.BindText(1, guid);
   if (s.Step() != SQLITE_ROW) return std::nullopt;
   return s.Text(0);

@@ -3,17 +3,25 @@
 // by a name a client sent. Every method is safe to call from several threads; each returns "" on
 // success or a message that says why it refused.
 //
-// A file's recorded size is what clients were told is stored. Bytes reach the disk before the
-// record grows, so a crash leaves at most unrecorded bytes behind the recorded size (cut off by
-// Recover) and never a record of bytes that are not there. Each stored range is recorded with its
-// SHA-256, which Check compares with the disk.
+// What the store promises is the committed transaction: Commit answers "" only once every file of
+// the transaction and its records are on the disk. A new transaction and a new file are on the
+// disk before they are answered too. Appends are written at once but flushed and recorded in
+// batches (at Commit, and at the latest every kFlushBytes or kFlushAge of a file): a crash or power
+// cut may take the appends since a file's last flush, and Recover cuts the file back to its
+// record; the client sees the size it expected differ at its next append and starts the file
+// over. Bytes reach the disk before the record grows, so a record never names bytes that are not
+// there. Each stored range is recorded with its SHA-256, which Check compares with the disk.
 #pragma once
 
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -34,6 +42,28 @@ struct StoredFile {
   long long size = 0;
 };
 
+struct ByteRange {
+  long long offset = 0, size = 0;
+  std::string sha256;
+};
+
+// A file being appended to: its bytes are written at once, their records wait for the next flush.
+// Members but fd are guarded by the store's live_mu_; writers also hold the file's lock.
+struct LiveFile {
+  LiveFile() = default;
+  LiveFile(const LiveFile&) = delete;
+  LiveFile& operator=(const LiveFile&) = delete;
+  ~LiveFile();
+  int fd = -1;
+  std::string transaction_guid;
+  long long size = 0;              // what clients were told is stored
+  std::vector<ByteRange> pending;  // written, not yet flushed nor recorded (no SHA-256 yet)
+  long long pending_bytes = 0;
+  std::chrono::steady_clock::time_point first_pending;
+  std::chrono::steady_clock::time_point last_append;
+  ByteRange last;  // the last stored range, for a retry whose reply was lost (size 0: none)
+};
+
 struct Assignment {
   std::string claim_number, policy_number, company_name, basename;
 };
@@ -46,9 +76,17 @@ class Store {
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
+  // Unflushed appends wait at most this long or this much before they are flushed.
+  static constexpr auto kFlushAge = std::chrono::seconds(1);
+  static constexpr long long kFlushBytes = 4 << 20;
+  // Flushes appends in the background from now on, until the store is closed.
+  void StartFlushing();
+
   std::string BeginTransaction(std::string* guid);
   // "" when guid names a transaction that is still open.
   std::string CheckOpen(const std::string& guid);
+  // Flushes every file of the transaction, then records it committed. A transaction already
+  // committed is answered "" again: the client did not hear the first answer.
   std::string Commit(const std::string& guid);
 
   // A fresh location and the path its bytes are written to before the file is recorded.
@@ -56,17 +94,18 @@ class Store {
   std::string PathOf(const std::string& location) const;
   // The folder of the stored files, also home of the temporary files of requests.
   std::string FilesDir() const;
-  // Records a new file whose size bytes, with SHA-256 sha256, are already at PathOf(location).
+  // Records a new file whose size bytes, with SHA-256 sha256, are already flushed at
+  // PathOf(location) under a flushed name; refused when the transaction is no longer open.
   std::string RecordFile(const StoredFile& file, const std::string& sha256);
   // The file at location when it belongs to the open transaction transaction_guid.
   std::string FindFile(const std::string& location, const std::string& transaction_guid,
                        StoredFile* file);
-  // Appends bytes (SHA-256 sha256) to the file at location when curr_size is its recorded size,
-  // under the file's lock: written, flushed to disk, then recorded. A refusal leaves the recorded
-  // bytes as they were. Bytes identical to the last stored range at curr_size (a retry whose
-  // reply was lost) are answered "" without being written again.
+  // Appends bytes to the file at location when curr_size is its stored size, under the file's
+  // lock: written at once, flushed and recorded (with their SHA-256, read back) with the next
+  // batch. A refusal leaves the stored bytes as they were. Bytes identical to the last stored
+  // range at curr_size (a retry whose reply was lost) are answered "" without being written again.
   std::string Append(const std::string& location, const std::string& transaction_guid,
-                     long long curr_size, const Spool& bytes, const std::string& sha256);
+                     long long curr_size, const Spool& bytes);
 
   // For start-up, before any request: removes what unfinished requests left (partial files, files
   // never recorded) and cuts every file back to its recorded size. Returns one line per repair
@@ -77,7 +116,8 @@ class Store {
   std::vector<std::string> Check();
 
   // Records an item with every field of its request, in order. kind: "image", "attachment",
-  // "printdoc" or "estimate".
+  // "printdoc" or "estimate". A second item of the same kind for the same Location of the
+  // transaction (a retry whose reply was lost) is answered "" and stores nothing.
   std::string InsertItem(const std::string& kind, const std::string& transaction_guid,
                          const std::string& guid, const std::vector<Field>& fields);
 
@@ -93,21 +133,41 @@ class Store {
   nlohmann::json Dump();
 
  private:
-  Store(sqlite3* db, std::string data_dir) : db_(db), data_dir_(std::move(data_dir)) {}
+  Store(sqlite3* db, sqlite3* reader, std::string data_dir)
+      : db_(db), reader_(reader), data_dir_(std::move(data_dir)) {}
   std::string Exec(const std::string& sql);
+  // Runs body inside one SQL transaction that is on the disk when this returns "".
+  std::string Durably(const std::function<bool()>& body);
+  // The file being appended to at location, loaded when it is not yet; the caller holds its lock.
+  std::shared_ptr<LiveFile> Live(const std::string& location, const std::string& transaction_guid,
+                                 std::string* error);
+  // Flushes the appends of location that wait longer than kFlushAge or more than kFlushBytes.
+  void FlushDue(const std::string& location);
+  // Lets go of the file at location when all of it is recorded and nobody appended for a while
+  // (a transaction left open); the next append loads it again.
+  void ForgetIdle(const std::string& location);
+  void FlushLoop();
+  // Records ranges of the file at location, which are on the disk, with the SHA-256 of what fd
+  // holds there; the caller holds mu_ inside BEGIN.
+  bool RecordRanges(const std::string& location, int fd, const std::vector<ByteRange>& ranges);
   // Ends the SQL transaction begun with Exec("BEGIN"): commits when ok, else rolls back and
   // returns the database's error.
   std::string EndTransaction(bool ok);
   // The recorded size and the SHA-256 of the last recorded range, -1 size when unknown.
   std::string LastRange(const std::string& location, long long* offset, long long* size,
                         std::string* sha256);
-  std::string RecordAppend(const std::string& location, long long curr_size, long long len,
-                           const std::string& sha256);
 
   FileLocks file_locks_;
-  std::mutex mu_;
+  std::mutex mu_;  // db_, the connection that writes
   sqlite3* db_;
+  std::mutex read_mu_;  // reader_: reads never wait behind a write or a busy database
+  sqlite3* reader_;
   std::string data_dir_;
+  std::mutex live_mu_;
+  std::map<std::string, std::shared_ptr<LiveFile>> live_;
+  std::condition_variable flush_cv_;
+  bool stopping_ = false;
+  std::thread flusher_;
 };
 
 // A new braced upper-case GUID text.

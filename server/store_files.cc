@@ -10,6 +10,7 @@
 #include <set>
 
 #include "server/crash_points.h"
+#include "server/disk_sync.h"
 #include "server/sha256.h"
 #include "server/spool.h"
 #include "server/sqlite_stmt.h"
@@ -18,15 +19,13 @@
 namespace dataup {
 namespace {
 
-struct Range {
-  long long offset, size;
-  std::string sha256;
-};
+// A file nobody appended to for this long is let go of (its descriptor closed).
+constexpr auto kIdleFile = std::chrono::minutes(2);
 
 struct Recorded {
   std::string location;
   long long size;
-  std::vector<Range> ranges;
+  std::vector<ByteRange> ranges;
 };
 
 std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
@@ -50,28 +49,29 @@ std::string Store::FilesDir() const {
 
 std::string Store::RecordFile(const StoredFile& file, const std::string& sha256) {
   std::lock_guard<std::mutex> lock(mu_);
-  std::string err = Exec("BEGIN");
-  if (!err.empty()) return err;
-  bool ok;
-  {
+  bool open = true;
+  std::string err = Durably([&] {
+    // The transaction may have been committed while the bytes arrived.
     Stmt s(db_,
-           "INSERT INTO files (location, transaction_guid, file_name, size) VALUES (?, ?, ?, ?)");
+           "INSERT INTO files (location, transaction_guid, file_name, size) SELECT ?, ?, ?, ? "
+           "WHERE EXISTS (SELECT 1 FROM transactions WHERE guid = ?2 AND state = 'open')");
     s.BindText(1, file.location).BindText(2, file.transaction_guid).BindText(3, file.file_name);
     s.Bind(4, file.size);
-    ok = s.Step() == SQLITE_DONE;
-  }
-  if (ok) {
+    if (s.Step() != SQLITE_DONE) return false;
+    open = sqlite3_changes(db_) == 1;
+    if (!open) return false;
     Stmt c(db_, "INSERT INTO file_chunks (location, offset, size, sha256) VALUES (?, 0, ?, ?)");
     c.BindText(1, file.location).Bind(2, file.size).BindText(3, sha256);
-    ok = c.Step() == SQLITE_DONE;
-  }
-  return EndTransaction(ok);
+    return c.Step() == SQLITE_DONE;
+  });
+  if (!open) return "Transaction " + file.transaction_guid + " is already committed";
+  return err;
 }
 
 std::string Store::LastRange(const std::string& location, long long* offset, long long* size,
                              std::string* sha256) {
-  std::lock_guard<std::mutex> lock(mu_);
-  Stmt s(db_,
+  std::lock_guard<std::mutex> lock(read_mu_);
+  Stmt s(reader_,
          "SELECT offset, size, sha256 FROM file_chunks WHERE location = ? "
          "ORDER BY offset DESC LIMIT 1");
   s.BindText(1, location);
@@ -80,86 +80,217 @@ std::string Store::LastRange(const std::string& location, long long* offset, lon
     *size = -1;
     return "";
   }
-  if (rc != SQLITE_ROW) return DbError(db_);
+  if (rc != SQLITE_ROW) return DbError(reader_);
   *offset = s.Int(0);
   *size = s.Int(1);
   *sha256 = s.Text(2);
   return "";
 }
 
-std::string Store::RecordAppend(const std::string& location, long long curr_size, long long len,
-                                const std::string& sha256) {
-  std::lock_guard<std::mutex> lock(mu_);
-  std::string err = Exec("BEGIN");
-  if (!err.empty()) return err;
-  bool ok;
-  {
-    // The transaction may have been committed while the bytes were written.
-    Stmt s(db_,
-           "UPDATE files SET size = ?1 + ?2 WHERE location = ?3 AND size = ?1 AND "
-           "transaction_guid IN (SELECT guid FROM transactions WHERE state = 'open')");
-    s.Bind(1, curr_size).Bind(2, len).BindText(3, location);
-    ok = s.Step() == SQLITE_DONE;
-  }
-  if (ok && sqlite3_changes(db_) != 1) {
-    Exec("ROLLBACK");
-    return "The transaction of " + location + " was committed during the append";
-  }
-  if (ok) {
+bool Store::RecordRanges(const std::string& location, int fd,
+                         const std::vector<ByteRange>& ranges) {
+  if (ranges.empty()) return true;
+  for (const ByteRange& r : ranges) {
+    std::string sha256 = FdRangeSha256(fd, r.offset, r.size);
+    if (sha256.empty()) return false;
     Stmt c(db_, "INSERT INTO file_chunks (location, offset, size, sha256) VALUES (?, ?, ?, ?)");
-    c.BindText(1, location).Bind(2, curr_size).Bind(3, len).BindText(4, sha256);
-    ok = c.Step() == SQLITE_DONE;
+    c.BindText(1, location).Bind(2, r.offset).Bind(3, r.size).BindText(4, sha256);
+    if (c.Step() != SQLITE_DONE) return false;
   }
-  return EndTransaction(ok);
+  Stmt s(db_, "UPDATE files SET size = ? WHERE location = ?");
+  s.Bind(1, ranges.back().offset + ranges.back().size).BindText(2, location);
+  return s.Step() == SQLITE_DONE;
+}
+
+std::shared_ptr<LiveFile> Store::Live(const std::string& location,
+                                      const std::string& transaction_guid, std::string* error) {
+  {
+    std::lock_guard<std::mutex> lock(live_mu_);
+    auto it = live_.find(location);
+    if (it != live_.end()) {
+      if (it->second->transaction_guid == transaction_guid) return it->second;
+      *error = "Location " + location + " belongs to another transaction";
+      return nullptr;
+    }
+  }
+  StoredFile file;
+  *error = FindFile(location, transaction_guid, &file);
+  if (!error->empty()) return nullptr;
+  auto live = std::make_shared<LiveFile>();
+  live->transaction_guid = transaction_guid;
+  live->size = file.size;
+  live->last_append = std::chrono::steady_clock::now();
+  long long offset = 0, size = -1;
+  std::string sha256;
+  *error = LastRange(location, &offset, &size, &sha256);
+  if (!error->empty()) return nullptr;
+  if (size >= 0) live->last = {offset, size, ""};
+  const std::string damaged = "Stored file " + location + " is missing or damaged";
+  live->fd = ::open(PathOf(location).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  struct stat st {};
+  if (live->fd < 0 || ::fstat(live->fd, &st) != 0 || st.st_size < file.size) {
+    *error = damaged;
+    return nullptr;
+  }
+  // Bytes past the record were never acknowledged: a write cut short by a failure.
+  if (st.st_size > file.size && ::ftruncate(live->fd, file.size) != 0) {
+    *error = Errno("Cannot store file");
+    return nullptr;
+  }
+  std::lock_guard<std::mutex> lock(live_mu_);
+  live_[location] = live;
+  return live;
 }
 
 std::string Store::Append(const std::string& location, const std::string& transaction_guid,
-                          long long curr_size, const Spool& bytes, const std::string& sha256) {
+                          long long curr_size, const Spool& bytes) {
   FileLocks::Held held(&file_locks_, location);
-  StoredFile file;
-  std::string err = FindFile(location, transaction_guid, &file);
-  if (!err.empty()) return err;
-  const std::string damaged = "Stored file " + location + " is missing or damaged";
-  int fd = ::open(PathOf(location).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return damaged;
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || st.st_size < file.size) return damaged;
-
-  if (curr_size != file.size) {
-    long long offset = 0, size = -1;
-    std::string last;
-    err = LastRange(location, &offset, &size, &last);
-    if (!err.empty()) return err;
-    if (offset == curr_size && size == bytes.size() && last == sha256 &&
-        offset + size == file.size) {
+  std::string err;
+  std::shared_ptr<LiveFile> file = Live(location, transaction_guid, &err);
+  if (!file) return err;
+  // Only this thread changes the file while it holds the lock.
+  long long size = file->size;
+  if (curr_size != size) {
+    const ByteRange& last = file->last;
+    if (last.offset == curr_size && last.size == bytes.size() && last.offset + last.size == size &&
+        bytes.SameAs(file->fd, curr_size)) {
       return "";  // already stored: the client did not hear the answer
     }
-    return "CurrSize: " + std::to_string(curr_size) + " differs from the " +
-           std::to_string(file.size) + " bytes stored at " + location;
-  }
-  // Bytes past the record were never acknowledged: a write cut short by a failure.
-  if (st.st_size > file.size && ::ftruncate(fd, file.size) != 0) {
-    return Errno("Cannot store file");
+    return "CurrSize: " + std::to_string(curr_size) + " differs from the " + std::to_string(size) +
+           " bytes stored at " + location;
   }
   if (CrashArmed("half-written")) {
-    bytes.CopyTo(fd, curr_size, &err, bytes.size() / 2);
+    bytes.CopyTo(file->fd, curr_size, &err, bytes.size() / 2);
     CrashPoint("half-written");
   }
-  if (!bytes.CopyTo(fd, curr_size, &err)) {
-  } else if (::fdatasync(fd) != 0) {
-    err = Errno("Cannot store file");
-  } else {
-    CrashPoint("written");
-    err = RecordAppend(location, curr_size, bytes.size(), sha256);
+  if (!bytes.CopyTo(file->fd, curr_size, &err)) {
+    if (::ftruncate(file->fd, curr_size) != 0) {
+      err += "; the unrecorded bytes stay behind the recorded size until the next start";
+    }
+    return err;
   }
-  if (!err.empty() && ::ftruncate(fd, curr_size) != 0) {
-    err += "; the unrecorded bytes stay behind the recorded size until the next start";
+  CrashPoint("written");
+  bool due;
+  {
+    std::lock_guard<std::mutex> lock(live_mu_);
+    ByteRange range{curr_size, bytes.size(), ""};
+    if (file->pending.empty()) file->first_pending = std::chrono::steady_clock::now();
+    file->pending.push_back(range);
+    file->pending_bytes += range.size;
+    file->size = curr_size + range.size;
+    file->last = range;
+    file->last_append = std::chrono::steady_clock::now();
+    due = file->pending_bytes >= kFlushBytes;
   }
-  return err;
+  if (due) flush_cv_.notify_one();
+  return "";
+}
+
+void Store::StartFlushing() {
+  if (!flusher_.joinable()) flusher_ = std::thread([this] { FlushLoop(); });
+}
+
+void Store::FlushLoop() {
+  std::unique_lock<std::mutex> lock(live_mu_);
+  while (!stopping_) {
+    flush_cv_.wait_for(lock, kFlushAge / 4);
+    auto now = std::chrono::steady_clock::now();
+    std::vector<std::string> due, idle;
+    for (const auto& [location, file] : live_) {
+      if (!file->pending.empty() &&
+          (file->pending_bytes >= kFlushBytes || now - file->first_pending >= kFlushAge)) {
+        due.push_back(location);
+      } else if (file->pending.empty() && now - file->last_append >= kIdleFile) {
+        idle.push_back(location);
+      }
+    }
+    lock.unlock();
+    for (const std::string& location : due) FlushDue(location);
+    for (const std::string& location : idle) ForgetIdle(location);
+    lock.lock();
+  }
+}
+
+void Store::ForgetIdle(const std::string& location) {
+  FileLocks::Held held(&file_locks_, location);
+  std::lock_guard<std::mutex> lock(live_mu_);
+  auto it = live_.find(location);
+  if (it != live_.end() && it->second->pending.empty() &&
+      std::chrono::steady_clock::now() - it->second->last_append >= kIdleFile) {
+    live_.erase(it);
+  }
+}
+
+void Store::FlushDue(const std::string& location) {
+  // The flush itself runs outside the file's lock, so that appends go on while it waits for the
+  // disk; it covers every byte written before it starts.
+  std::shared_ptr<LiveFile> file;
+  std::vector<ByteRange> ranges;
+  {
+    FileLocks::Held held(&file_locks_, location);
+    std::lock_guard<std::mutex> lock(live_mu_);
+    auto it = live_.find(location);
+    if (it == live_.end()) return;
+    file = it->second;
+    ranges = file->pending;
+  }
+  if (ranges.empty() || !SyncData(file->fd)) return;
+  FileLocks::Held held(&file_locks_, location);
+  {
+    std::lock_guard<std::mutex> lock(live_mu_);
+    auto it = live_.find(location);
+    // Committed meanwhile: the commit has flushed and recorded it.
+    if (it == live_.end() || it->second != file) return;
+  }
+  std::lock_guard<std::mutex> db_lock(mu_);
+  if (!Exec("BEGIN").empty()) return;
+  if (!EndTransaction(RecordRanges(location, file->fd, ranges)).empty()) return;
+  std::lock_guard<std::mutex> lock(live_mu_);
+  file->pending.erase(file->pending.begin(),
+                      file->pending.begin() + static_cast<long>(ranges.size()));
+  file->pending_bytes = 0;
+  for (const ByteRange& r : file->pending) file->pending_bytes += r.size;
+  file->first_pending = std::chrono::steady_clock::now();
+}
+
+std::string Store::Commit(const std::string& guid) {
+  std::string err = CheckOpen(guid);
+  if (err.ends_with(" is already committed")) return "";
+  if (!err.empty()) return err;
+  std::vector<std::string> locations;
+  {
+    std::lock_guard<std::mutex> lock(read_mu_);
+    Stmt s(reader_, "SELECT location FROM files WHERE transaction_guid = ? ORDER BY location");
+    s.BindText(1, guid);
+    while (s.Step() == SQLITE_ROW) locations.push_back(s.Text(0));
+  }
+  // No append may slip in between the flush and the commit's record.
+  std::vector<std::unique_ptr<FileLocks::Held>> held;
+  std::vector<std::pair<std::string, std::shared_ptr<LiveFile>>> live;
+  for (const std::string& location : locations) {
+    held.push_back(std::make_unique<FileLocks::Held>(&file_locks_, location));
+    std::lock_guard<std::mutex> lock(live_mu_);
+    auto it = live_.find(location);
+    if (it != live_.end()) live.emplace_back(location, it->second);
+  }
+  for (const auto& [location, file] : live) {
+    if (!file->pending.empty() && !SyncData(file->fd)) {
+      return Errno("Cannot store file " + location);
+    }
+  }
+  std::lock_guard<std::mutex> db_lock(mu_);
+  err = Durably([&] {
+    for (const auto& [location, file] : live) {
+      if (!RecordRanges(location, file->fd, file->pending)) return false;
+    }
+    Stmt s(db_, "UPDATE transactions SET state = 'committed' WHERE guid = ?");
+    s.BindText(1, guid);
+    return s.Step() == SQLITE_DONE;
+  });
+  if (!err.empty()) return err;
+  std::lock_guard<std::mutex> lock(live_mu_);
+  for (const auto& entry : live) live_.erase(entry.first);
+  return "";
 }
 
 namespace {
@@ -245,7 +376,7 @@ std::vector<std::string> Store::Check() {
     }
     // Files recorded before ranges were kept have none; their size is all there is to check.
     long long next = 0;
-    for (const Range& range : r.ranges) {
+    for (const ByteRange& range : r.ranges) {
       if (range.offset != next) break;
       next += range.size;
       if (FileRangeSha256(path, range.offset, range.size) != range.sha256) {

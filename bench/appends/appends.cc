@@ -10,6 +10,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -127,16 +128,27 @@ int main(int argc, char** argv) {
   if (sink == nullptr) return 1;
   int sink_port = MHD_get_daemon_info(sink, MHD_DAEMON_INFO_BIND_PORT)->port;
 
-  std::printf("32 KB appends, %d per client, kept-alive connections on loopback\n", appends);
+  // Server and sink take turns, round by round, so that a busy machine weighs on both alike.
+  constexpr int kRounds = 5;
+  std::printf("32 KB appends, %d per client, kept-alive connections on loopback, median of %d\n",
+              appends, kRounds);
   std::printf("%-8s %14s %14s %8s\n", "clients", "server req/s", "sink req/s", "ratio");
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
   for (int clients : {1, 8}) {
-    double real = Measure(server.port(), clients, appends, true);
-    double bare = Measure(sink_port, clients, appends, false);
-    if (real < 0 || bare < 0) {
-      std::fprintf(stderr, "bench-appends: a request failed\n");
-      return 1;
+    std::vector<double> real, bare, ratio;
+    for (int round = 0; round < kRounds; ++round) {
+      real.push_back(Measure(server.port(), clients, appends, true));
+      bare.push_back(Measure(sink_port, clients, appends, false));
+      if (real.back() < 0 || bare.back() < 0) {
+        std::fprintf(stderr, "bench-appends: a request failed\n");
+        return 1;
+      }
+      ratio.push_back(real.back() / bare.back());
     }
-    std::printf("%-8d %14.0f %14.0f %8.2f\n", clients, real, bare, real / bare);
+    std::printf("%-8d %14.0f %14.0f %8.2f\n", clients, median(real), median(bare), median(ratio));
   }
   MHD_stop_daemon(sink);
 

@@ -1,6 +1,8 @@
 // upload-sink: the floor's server. Accepts connections on a loopback port, reads each HTTP request
 // with its Content-Length body, throws the body away and answers a short successful reply, keeping
-// the connection alive. Prints "listening on 127.0.0.1:PORT" first.
+// the connection alive: with the one field an agent needs from the page (a transaction, a
+// location, an assignment's fields), so that the agent itself can upload a claim to it. Prints
+// "listening on 127.0.0.1:PORT" first.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -14,8 +16,20 @@
 
 namespace {
 
-constexpr char kReply[] =
-    "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 15\r\n\r\nStatus:SUCCESS\t";
+// The reply to a request whose head is head.
+std::string ReplyTo(const std::string& head) {
+  std::string path = head.substr(0, head.find("\r\n"));
+  std::string body = "Status:SUCCESS\t";
+  if (path.find("BeginAttachmentTransaction") != std::string::npos) {
+    body += "TransactionGUID:{00000000-0000-4000-8000-000000000001}\t";
+  } else if (path.find("WriteFile") != std::string::npos) {
+    body += "Location:F00000000-0000-4000-8000-000000000002\t";
+  } else if (path.find("ReadAssignment.asp") != std::string::npos) {
+    body += "ClaimNumber:C\tPolicyNumber:P\tCompanyName:N\t";
+  }
+  return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+         std::to_string(body.size()) + "\r\n\r\n" + body;
+}
 
 bool SendAll(int fd, const char* data, size_t n) {
   while (n > 0) {
@@ -47,6 +61,7 @@ void Serve(int fd) {
       if (at != std::string::npos && at < end) length = std::atoll(pending.c_str() + at + 15);
     }
     long long body = static_cast<long long>(pending.size() - end - 4);
+    const std::string reply = ReplyTo(pending.substr(0, end));
     pending.erase(0, end + 4);
     if (body >= length) {
       pending.erase(0, static_cast<size_t>(length));
@@ -61,7 +76,7 @@ void Serve(int fd) {
         left -= got;
       }
     }
-    if (!SendAll(fd, kReply, sizeof kReply - 1)) {
+    if (!SendAll(fd, reply.data(), reply.size())) {
       ::close(fd);
       return;
     }

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -333,7 +334,7 @@ TEST_F(ServerTest, ReadPagesAnswerSeededAssignmentsAndMieFiles) {
   TempDir files;
   std::string envelope = std::string("ENV\tWITH\tTABS\x04\0end", 18);
   std::string env_path = files.WriteFile("env", envelope);
-  std::string ad1_path = files.WriteFile("parts/AD1", "ad1 bytes");
+  std::string ad1_path = files.WriteFile("parts/CCC201ad1", "ad1 bytes");
   std::string mie_path = files.WriteFile("mie", "MIE\tDATA");
   ASSERT_EQ(server_.RunCommand("seed-assignment",
                                {"--guid", "{A1}", "--claim", "C-1", "--policy", "P-2", "--company",
@@ -354,11 +355,11 @@ TEST_F(ServerTest, ReadPagesAnswerSeededAssignmentsAndMieFiles) {
                          "text/plain");
   ASSERT_TRUE(exp);
   EXPECT_EQ(exp->body, "Status:SUCCESS\tExportSize:18\tExport:" + envelope + "\t");
-  auto part =
-      client.Post("/dataup/ReadAssignmentEMS.asp", "GUID:{A1}\tExportField:AD1\t", "text/plain");
+  auto part = client.Post("/dataup/ReadAssignmentEMS.asp", "GUID:{A1}\tExportField:CCC201ad1\t",
+                          "text/plain");
   EXPECT_EQ(part->body, "Status:SUCCESS\tExportSize:9\tExport:ad1 bytes\t");
-  auto absent =
-      client.Post("/dataup/ReadAssignmentEMS.asp", "GUID:{A1}\tExportField:VEH\t", "text/plain");
+  auto absent = client.Post("/dataup/ReadAssignmentEMS.asp", "GUID:{A1}\tExportField:CCC201veh\t",
+                            "text/plain");
   EXPECT_EQ(absent->body, "Status:SUCCESS\tExportSize:0\tExport:\t");
   auto mie = client.Post("/dataup/ReadMIE.asp", "GUID:{M1}\t", "text/plain");
   EXPECT_EQ(mie->body, "Status:SUCCESS\tExportSize:8\tExport:MIE\tDATA\t");
@@ -411,14 +412,56 @@ TEST(ServerFaults, StallFromAFaultFileOutlastsAClientTimeout) {
 }
 
 TEST(ServerCommands, BadArgumentsAreReportedNotGuessed) {
+  TempDir dir;
+  const std::string bin = DataupServer::Binary(), data = dir.Sub("data");
+  std::string file = dir.WriteFile("part", "bytes");
+  struct Case {
+    std::vector<std::string> argv;
+    int code;
+    std::string says;  // on stderr; "" for none
+  };
+  const std::vector<Case> cases = {
+      {{"--listen", "127.0.0.1:0", "--data", data, "--fault", "WriteFile.asp:x:fail"}, 2, ""},
+      {{"seed-mie", "--data", data}, 2, "--guid and --file are required"},
+      {{"seed-mie", "--data", data, "--guid", "{M}", "--file", dir.Sub("missing")},
+       1,
+       "cannot read"},
+      {{"seed-mie", "--data", data, "--guid", "{M}", "--file", dir.path()}, 1, "cannot read"},
+      {{"seed-assignment", "--data", data, "--guid", "{A}", "--part", "Bogus=" + file},
+       2,
+       "unknown part 'Bogus'"},
+      {{"check", "--data", dir.Sub("nowhere")}, 1, "no store in"},
+      {{"dump", "--data", dir.Sub("nowhere")}, 1, "no store in"},
+      {{"dump", "--data", data, "--bogus"}, 2, "unknown argument '--bogus'"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", bin};
+    argv.insert(argv.end(), c.argv.begin(), c.argv.end());
+    SCOPED_TRACE(c.argv[0] + " " + c.argv[1]);
+    std::string out;
+    EXPECT_EQ(brisken::testing::RunProgram(argv, &out), c.code) << out;
+    EXPECT_NE(out.find(c.says), std::string::npos) << out;
+    // A mistake is named on its own, not buried in the usage.
+    EXPECT_EQ(out.find("usage:"), std::string::npos) << out;
+  }
+  // Nothing was made where nothing was.
+  EXPECT_FALSE(std::filesystem::exists(dir.Sub("nowhere")));
+
   std::string out;
-  EXPECT_EQ(brisken::testing::RunProgram({DataupServer::Binary(), "--listen", "127.0.0.1:0",
-                                          "--data", "/tmp", "--fault", "WriteFile.asp:x:fail"},
-                                         &out),
-            2);
-  EXPECT_EQ(
-      brisken::testing::RunProgram({DataupServer::Binary(), "seed-mie", "--data", "/tmp"}, &out),
-      2);
+  EXPECT_EQ(brisken::testing::RunProgram({bin, "dump", "--help"}, &out), 0);
+  EXPECT_NE(out.find("usage:"), std::string::npos);
+  // A bare number is a port.
+  EXPECT_EQ(brisken::testing::RunProgram(
+                {"/usr/bin/timeout", "3", bin, "--listen", "0", "--data", data}, &out),
+            124);
+  EXPECT_NE(out.find("listening on http://127.0.0.1:"), std::string::npos) << out;
+}
+
+TEST_F(ServerTest, TheRootListsThePages) {
+  std::string index = httplib::Client("127.0.0.1", server_.port()).Get("/")->body;
+  EXPECT_NE(index.find("/dataup/BeginAttachmentTransaction.asp\n"), std::string::npos) << index;
+  EXPECT_NE(index.find("/dataup/AppendToFile.asp\n"), std::string::npos) << index;
+  EXPECT_NE(index.find("docs/protocol.md"), std::string::npos) << index;
 }
 
 }  // namespace

@@ -2,20 +2,24 @@
 // appends to one file are applied one at a time and whole, a lost reply costs one retry, and a
 // server killed at any point of an upload comes back consistent.
 #include <signal.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "server/disk_sync.h"
 #include "server/fields.h"
 #include "server/sha256.h"
 #include "tests/support/dataup_server.h"
 #include "tests/support/pattern_bytes.h"
 #include "tests/support/raw_http.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -67,6 +71,11 @@ class StoreSafetyTest : public ::testing::Test {
   std::string Append(const std::string& loc, const std::string& txn, size_t curr,
                      const std::string& bytes) {
     return Post("AppendToFile.asp", AppendBody(loc, txn, curr, bytes));
+  }
+  // Commits txn: its files are then flushed and recorded whole.
+  void Commit(const std::string& txn) {
+    std::string reply = Post("CommitAttachmentTransaction.asp", "TransactionGUID:" + txn + "\t");
+    EXPECT_EQ(StatusOf(reply), "SUCCESS") << ErrorOf(reply);
   }
   // The dump's record of the file at location.
   nlohmann::json FileRecord(const std::string& location) {
@@ -230,6 +239,7 @@ TEST_F(StoreSafetyTest, ConcurrentAppendsAtOneSizeStoreExactlyOne) {
     }
   }
   ASSERT_EQ(successes, 1);
+  Commit(txn);
   nlohmann::json f = FileRecord(loc);
   EXPECT_EQ(f["size"], 1100);
   EXPECT_EQ(f["size_on_disk"], 1100);
@@ -251,8 +261,9 @@ TEST_F(StoreSafetyTest, ARetryOfTheLastAppendIsAnsweredWithoutWritingTwice) {
   EXPECT_EQ(FileRecord(loc)["size_on_disk"], 8);
 }
 
-// The server is killed with SIGKILL at each point of a request; started again it repairs what was
-// left half-done, check passes, and the client's retry completes the file.
+// The server is killed with SIGKILL at each point of a request; started again it has cut every
+// file back to what its last flush recorded, check passes, and the client completes the file from
+// what the server kept (an append lost with the process is sent again).
 TEST_F(StoreSafetyTest, AServerKilledMidUploadRestartsConsistent) {
   const std::string a = PatternBytes(32768, 1), b = PatternBytes(32768, 2),
                     c = PatternBytes(5000, 3);
@@ -274,23 +285,29 @@ TEST_F(StoreSafetyTest, AServerKilledMidUploadRestartsConsistent) {
     EXPECT_EQ(crashed, "") << "answered before the crash";
     EXPECT_EQ(server_->WaitForExit(), -SIGKILL);
 
-    std::string report;
-    // Bytes written but never recorded are what check finds before the restart repairs them.
-    bool left_over = point == "half-written" || point == "written" || point == "renamed";
-    EXPECT_EQ(Check(&report), left_over ? 1 : 0) << report;
     server_->Restart();
     ASSERT_TRUE(server_->running());
+    std::string report;
     EXPECT_EQ(Check(&report), 0) << report;
+    // What is kept is a whole prefix of what was acknowledged: the new file at least.
+    const std::string all = a + b + c;
     nlohmann::json f = FileRecord(loc);
-    EXPECT_EQ(f["size"], f["size_on_disk"]);
-    EXPECT_EQ(f["sha256"], dataup::Sha256Of(append && point == "recorded" ? a + b + c : a + b));
+    long long kept = f["size"];
+    EXPECT_EQ(f["size_on_disk"], kept);
+    ASSERT_TRUE(kept == 32768 || kept == 65536 || (append && kept == 70536)) << kept;
+    EXPECT_EQ(f["sha256"], dataup::Sha256Of(all.substr(0, kept)));
 
-    // The client repeats what got no answer.
+    // The client sends again what the server does not hold.
+    if (kept == 32768) {
+      ASSERT_EQ(StatusOf(Append(loc, txn, 32768, b)), "SUCCESS");
+    }
+    std::string again = append ? "" : Write(txn, c);
     if (append) {
       ASSERT_EQ(StatusOf(Append(loc, txn, 65536, c)), "SUCCESS");
-      EXPECT_EQ(FileRecord(loc)["sha256"], dataup::Sha256Of(a + b + c));
-    } else {
-      std::string again = Write(txn, c);
+    }
+    Commit(txn);
+    EXPECT_EQ(FileRecord(loc)["sha256"], dataup::Sha256Of(append ? all : a + b));
+    if (!append) {
       EXPECT_EQ(FileRecord(again)["sha256"], dataup::Sha256Of(c));
     }
     EXPECT_EQ(Check(&report), 0) << report;
@@ -298,13 +315,146 @@ TEST_F(StoreSafetyTest, AServerKilledMidUploadRestartsConsistent) {
   }
 }
 
-TEST_F(StoreSafetyTest, ASecondServerOnTheSameFolderRefusesToStart) {
+// A power cut is played by putting the store back as its last flushes left it (the server records
+// each flush when DATAUP_FLUSH_SHADOW names a folder): every transaction answered committed comes
+// back whole, and check finds the store sound.
+TEST_F(StoreSafetyTest, EveryTransactionAnsweredCommittedSurvivesAPowerCut) {
+  brisken::testing::TempDir shadow;
+  setenv("DATAUP_FLUSH_SHADOW", shadow.path().c_str(), 1);
+  // The fourth Begin is the moment of the cut.
+  Start({"--fault", "BeginAttachmentTransaction.asp:4:crash:received"});
+  unsetenv("DATAUP_FLUSH_SHADOW");
+  const std::string a = PatternBytes(20000, 1), b = PatternBytes(32768, 2),
+                    c = PatternBytes(777, 3);
+  std::vector<std::pair<std::string, std::string>> committed;  // transaction, location
+  for (int i = 0; i < 3; ++i) {
+    std::string txn = Begin();
+    std::string loc = Write(txn, a);
+    ASSERT_EQ(StatusOf(Append(loc, txn, a.size(), b)), "SUCCESS");
+    if (i == 2) {
+      // Left open: its appends may go, the client starts that file over.
+      ASSERT_EQ(StatusOf(Append(loc, txn, a.size() + b.size(), c)), "SUCCESS");
+      break;
+    }
+    ASSERT_EQ(StatusOf(Append(loc, txn, a.size() + b.size(), c)), "SUCCESS");
+    std::string image = "GUID:{I" + std::to_string(i) +
+                        "}\tAssignmentGUID:{A}\tTransactionGUID:" + txn +
+                        "\tWorkerGUID:{W}\tWorkerTypeID:1\tCaption:c\tFileSize:" +
+                        std::to_string(a.size() + b.size() + c.size()) + "\tLocation:" + loc + "\t";
+    ASSERT_EQ(StatusOf(Post("InsertImage.asp", image)), "SUCCESS");
+    Commit(txn);
+    committed.emplace_back(txn, loc);
+  }
+  EXPECT_EQ(Post("BeginAttachmentTransaction.asp", "Code:BEGINTRANS\t"), "");
+  EXPECT_EQ(server_->WaitForExit(), -SIGKILL);
+
+  std::string error;
+  ASSERT_TRUE(dataup::RestoreShadow(shadow.path(), server_->data_dir(), &error)) << error;
+  server_->Restart();
+  ASSERT_TRUE(server_->running());
+  nlohmann::json dump = server_->Dump();
+  for (const auto& [txn, loc] : committed) {
+    SCOPED_TRACE(txn);
+    nlohmann::json tx;
+    for (const auto& t : dump["transactions"]) {
+      if (t["guid"] == txn) tx = t;
+    }
+    ASSERT_FALSE(tx.is_null()) << "the committed transaction is gone";
+    EXPECT_EQ(tx["state"], "committed");
+    EXPECT_EQ(tx["items"].size(), 1u);
+    ASSERT_EQ(tx["files"].size(), 1u);
+    EXPECT_EQ(tx["files"][0]["sha256"], dataup::Sha256Of(a + b + c));
+    EXPECT_EQ(tx["files"][0]["size"], a.size() + b.size() + c.size());
+  }
+  std::string report;
+  EXPECT_EQ(Check(&report), 0) << report;
+}
+
+// The lock is held on the data folder itself: no file whose removal lets a second server in.
+TEST_F(StoreSafetyTest, ASecondServerOnTheSameFolderRefusesToStartNamingTheFirst) {
   Start();
+  std::filesystem::remove(server_->data_dir() + "/dataup.lock");
   std::string out;
-  EXPECT_EQ(
-      brisken::testing::RunProgram(
-          {DataupServer::Binary(), "--listen", "127.0.0.1:0", "--data", server_->data_dir()}, &out),
-      1);
+  EXPECT_EQ(brisken::testing::RunProgram(
+                {"/usr/bin/timeout", "10", "/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1",
+                 DataupServer::Binary(), "--listen", "127.0.0.1:0", "--data", server_->data_dir()},
+                &out),
+            1)
+      << out;
+  EXPECT_NE(out.find("another server (process " + std::to_string(server_->pid()) + ") uses"),
+            std::string::npos)
+      << out;
+}
+
+// Another program holds the database: writes are answered "busy" at once, reads go on.
+TEST_F(StoreSafetyTest, ABusyDatabaseIsAnsweredBusyAndReadsGoOn) {
+  Start();
+  ASSERT_EQ(server_->RunCommand("seed-assignment", {"--guid", "{A}", "--claim", "C-1"}), 0);
+  std::string txn = Begin();
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open((server_->data_dir() + "/dataup.db").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+  std::vector<std::thread> writers;
+  std::vector<std::string> replies(8);
+  for (size_t i = 0; i < replies.size(); ++i) {
+    writers.emplace_back([&, i] {
+      replies[i] = i % 2 ? Post("BeginAttachmentTransaction.asp", "Code:BEGINTRANS\t")
+                         : Post("CommitAttachmentTransaction.asp", "TransactionGUID:" + txn + "\t");
+    });
+  }
+  for (auto& w : writers) w.join();
+  // Every answer came while the database is still held.
+  for (const std::string& reply : replies) {
+    EXPECT_EQ(StatusOf(reply), "FAILURE");
+    EXPECT_TRUE(ErrorOf(reply).starts_with("busy")) << ErrorOf(reply);
+  }
+  EXPECT_EQ(FindValue(SplitFields(Post("ReadAssignment.asp", "GUID:{A}\t")), "ClaimNumber"), "C-1");
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  Commit(txn);
+}
+
+// A WriteFile whose body is still arriving when its transaction is committed gains nothing.
+TEST_F(StoreSafetyTest, AFileFinishedAfterTheCommitIsRefusedAndNotStored) {
+  Start();
+  std::string txn = Begin();
+  std::string body = WriteBody(txn, PatternBytes(5000, 1));
+  RawConnection late(server_->port());
+  ASSERT_TRUE(late.SendHead("/dataup/WriteFile.asp", static_cast<long long>(body.size())));
+  ASSERT_TRUE(late.Send(body.substr(0, body.size() - 1)));
+  Commit(txn);
+  ASSERT_TRUE(late.Send(body.substr(body.size() - 1)));
+  int status = 0;
+  std::string reply;
+  ASSERT_TRUE(late.ReadReply(&status, &reply));
+  EXPECT_EQ(StatusOf(reply), "FAILURE");
+  EXPECT_NE(ErrorOf(reply).find("is already committed"), std::string::npos) << ErrorOf(reply);
+  EXPECT_TRUE(server_->Dump()["transactions"][0]["files"].empty());
+  EXPECT_TRUE(NoPartialFiles());
+  EXPECT_TRUE(StoredNames().empty());
+}
+
+// Replies lost on the way back: the client's retries are answered as the first requests were.
+TEST_F(StoreSafetyTest, RetriesOfAnInsertAndOfACommitAreAnsweredAsTheFirst) {
+  Start();
+  std::string txn = Begin();
+  std::string loc = Write(txn, PatternBytes(100, 1));
+  auto image = [&](const std::string& guid) {
+    return "GUID:" + guid + "\tAssignmentGUID:{A}\tTransactionGUID:" + txn +
+           "\tWorkerGUID:{W}\tWorkerTypeID:1\tCaption:c\tFileSize:100\tLocation:" + loc + "\t";
+  };
+  EXPECT_EQ(StatusOf(Post("InsertImage.asp", image("{I1}"))), "SUCCESS");
+  // The agent retries with a new GUID: same Location, same transaction.
+  EXPECT_EQ(StatusOf(Post("InsertImage.asp", image("{I2}"))), "SUCCESS");
+  Commit(txn);
+  Commit(txn);
+  nlohmann::json tx = server_->Dump()["transactions"][0];
+  EXPECT_EQ(tx["state"], "committed");
+  ASSERT_EQ(tx["items"].size(), 1u);
+  EXPECT_EQ(tx["items"][0]["guid"], "{I1}");
+  // A commit of a transaction that never was is still refused.
+  std::string reply = Post("CommitAttachmentTransaction.asp", "TransactionGUID:{NONE}\t");
+  EXPECT_EQ(StatusOf(reply), "FAILURE");
 }
 
 TEST_F(StoreSafetyTest, CheckNamesAFileThatDiffersFromItsRecord) {
@@ -312,6 +462,7 @@ TEST_F(StoreSafetyTest, CheckNamesAFileThatDiffersFromItsRecord) {
   std::string txn = Begin();
   std::string loc = Write(txn, PatternBytes(1000, 1));
   ASSERT_EQ(StatusOf(Append(loc, txn, 1000, PatternBytes(500, 2))), "SUCCESS");
+  Commit(txn);
   std::string report;
   EXPECT_EQ(Check(&report), 0) << report;
   {

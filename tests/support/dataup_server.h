@@ -28,6 +28,7 @@ class DataupServer {
   int WaitForExit();
 
   bool running() const { return port_ > 0; }
+  pid_t pid() const { return pid_; }
   int port() const { return port_; }
   // The URL the server announced it listens on.
   const std::string& url() const { return url_; }

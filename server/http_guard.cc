@@ -1,0 +1,199 @@
+#include "server/http_guard.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cstring>
+#include <vector>
+
+namespace dataup {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Headers {
+  std::vector<std::string> content_length, transfer_encoding;
+  int host = 0;
+  bool bad_name = false;
+};
+
+MHD_Result Collect(void* cls, MHD_ValueKind, const char* key, const char* value) {
+  auto* h = static_cast<Headers*>(cls);
+  std::string name = key ? key : "";
+  if (name.empty() || name.find_first_of(" \t") != std::string::npos) h->bad_name = true;
+  if (strcasecmp(name.c_str(), MHD_HTTP_HEADER_CONTENT_LENGTH) == 0) {
+    h->content_length.push_back(value ? value : "");
+  } else if (strcasecmp(name.c_str(), MHD_HTTP_HEADER_TRANSFER_ENCODING) == 0) {
+    h->transfer_encoding.push_back(value ? value : "");
+  } else if (strcasecmp(name.c_str(), MHD_HTTP_HEADER_HOST) == 0) {
+    ++h->host;
+  }
+  return MHD_YES;
+}
+
+int Hex(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string AddressOf(const sockaddr* addr) {
+  char text[INET6_ADDRSTRLEN] = "";
+  if (addr == nullptr) return "";
+  if (addr->sa_family == AF_INET) {
+    inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(addr)->sin_addr, text, sizeof text);
+  } else if (addr->sa_family == AF_INET6) {
+    inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(addr)->sin6_addr, text, sizeof text);
+  }
+  return text;
+}
+
+std::mutex g_targets_mu;
+std::map<MHD_Connection*, const char*> g_target_ends;
+
+}  // namespace
+
+void* NoteTarget(void*, const char* uri, MHD_Connection* c) {
+  std::lock_guard<std::mutex> lock(g_targets_mu);
+  g_target_ends[c] = uri + std::strlen(uri);
+  return nullptr;
+}
+
+std::optional<Refusal> CheckFraming(MHD_Connection* c, const char* version,
+                                    const std::string& url) {
+  const char* target_end = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_targets_mu);
+    auto it = g_target_ends.find(c);
+    if (it != g_target_ends.end()) {
+      target_end = it->second;
+      g_target_ends.erase(it);
+    }
+  }
+  // The target ends where the space before the version was; a NUL ends it earlier.
+  if (target_end != nullptr && version != nullptr && target_end + 1 != version) {
+    return Refusal{MHD_HTTP_BAD_REQUEST, "A NUL in the path"};
+  }
+  Headers h;
+  MHD_get_connection_values(c, MHD_HEADER_KIND, &Collect, &h);
+  if (url.find('\0') != std::string::npos || url.find("%00") != std::string::npos) {
+    return Refusal{MHD_HTTP_BAD_REQUEST, "A NUL in the path"};
+  }
+  if (h.bad_name) return Refusal{MHD_HTTP_BAD_REQUEST, "A header name with white space"};
+  if (version != nullptr && std::strcmp(version, MHD_HTTP_VERSION_1_1) == 0 && h.host != 1) {
+    return Refusal{MHD_HTTP_BAD_REQUEST, "HTTP/1.1 wants exactly one Host header"};
+  }
+  if (!h.transfer_encoding.empty() && !h.content_length.empty()) {
+    return Refusal{MHD_HTTP_BAD_REQUEST, "Both Content-Length and Transfer-Encoding"};
+  }
+  for (const std::string& v : h.content_length) {
+    if (v != h.content_length.front()) {
+      return Refusal{MHD_HTTP_BAD_REQUEST, "Content-Length headers that differ"};
+    }
+  }
+  if (h.transfer_encoding.size() > 1 ||
+      (h.transfer_encoding.size() == 1 && strcasecmp(h.transfer_encoding[0].c_str(), "chunked"))) {
+    return Refusal{MHD_HTTP_NOT_IMPLEMENTED, "Only the chunked transfer coding is understood"};
+  }
+  return std::nullopt;
+}
+
+size_t DecodeUrl(void*, MHD_Connection*, char* s) {
+  char* out = s;
+  for (const char* in = s; *in != '\0';) {
+    int hi = in[0] == '%' ? Hex(in[1]) : -1;
+    int lo = hi >= 0 ? Hex(in[2]) : -1;
+    if (lo >= 0 && (hi | lo) != 0) {
+      *out++ = static_cast<char>(hi * 16 + lo);
+      in += 3;
+    } else {
+      *out++ = *in++;
+    }
+  }
+  *out = '\0';
+  return static_cast<size_t>(out - s);
+}
+
+ConnectionGuard::ConnectionGuard(Limits limits) : limits_(limits), sweeper_([this] { Run(); }) {}
+
+ConnectionGuard::~ConnectionGuard() {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    stopping_ = true;
+  }
+  cv_.notify_all();
+  sweeper_.join();
+}
+
+bool ConnectionGuard::Admit(const sockaddr* addr) {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = per_address_.find(AddressOf(addr));
+  return it == per_address_.end() || it->second < limits_.per_address;
+}
+
+void ConnectionGuard::Started(MHD_Connection* c) {
+  const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+  std::string address = info ? AddressOf(info->client_addr) : "";
+  std::lock_guard<std::mutex> lock(mu_);
+  connections_[c] = {address, false, Clock::now(), 0, false};
+  ++per_address_[address];
+}
+
+void ConnectionGuard::Closed(MHD_Connection* c) {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = connections_.find(c);
+  if (it == connections_.end()) return;
+  if (--per_address_[it->second.address] <= 0) per_address_.erase(it->second.address);
+  connections_.erase(it);
+}
+
+void ConnectionGuard::HeadersIn(MHD_Connection* c) {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = connections_.find(c);
+  if (it != connections_.end()) it->second = {it->second.address, true, Clock::now(), 0, false};
+}
+
+void ConnectionGuard::BodyIn(MHD_Connection* c, size_t bytes) {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = connections_.find(c);
+  if (it != connections_.end()) it->second.body_bytes += static_cast<long long>(bytes);
+}
+
+void ConnectionGuard::Answered(MHD_Connection* c) {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = connections_.find(c);
+  if (it != connections_.end()) it->second = {it->second.address, false, Clock::now(), 0, false};
+}
+
+void ConnectionGuard::Exempt(MHD_Connection* c) {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto it = connections_.find(c);
+  if (it != connections_.end()) it->second.exempt = true;
+}
+
+void ConnectionGuard::Run() {
+  // A slow body gets this long before its rate counts.
+  constexpr auto kGrace = std::chrono::seconds(5);
+  std::unique_lock<std::mutex> lock(mu_);
+  while (!stopping_) {
+    cv_.wait_for(lock, std::chrono::seconds(1));
+    auto now = Clock::now();
+    for (auto& [c, w] : connections_) {
+      auto age = now - w.since;
+      bool late = !w.in_body && age > limits_.header_deadline;
+      bool slow = w.in_body && age > kGrace &&
+                  w.body_bytes < limits_.min_body_rate *
+                                     std::chrono::duration_cast<std::chrono::seconds>(age).count();
+      if (w.exempt || (!late && !slow)) continue;
+      // Ending the socket makes the library close the connection on its own thread.
+      const MHD_ConnectionInfo* info =
+          MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
+      if (info != nullptr) ::shutdown(info->connect_fd, SHUT_RDWR);
+      w.since = now + std::chrono::hours(1);  // once
+    }
+  }
+}
+
+}  // namespace dataup

@@ -1,0 +1,126 @@
+// Requests whose framing two readers could take two ways are refused and their connection closed
+// at once (RFC 9112), and connections that hold a place without using it are closed.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/dataup_server.h"
+#include "tests/support/raw_http.h"
+
+namespace {
+
+using brisken::testing::DataupServer;
+using brisken::testing::RawConnection;
+
+const std::string kBegin = "/dataup/BeginAttachmentTransaction.asp";
+const std::string kBody = "Code:BEGINTRANS\t";  // 16 bytes
+
+std::string Request(const std::string& target, const std::vector<std::string>& headers,
+                    const std::string& body = kBody) {
+  std::string out = "POST " + target + " HTTP/1.1\r\n";
+  for (const std::string& h : headers) out += h + "\r\n";
+  return out + "\r\n" + body;
+}
+
+TEST(StrictHttp, AmbiguousRequestsAreRefusedAndTheirConnectionClosed) {
+  // An idle time-out far beyond the test: a close is the server's answer, not its patience.
+  DataupServer server({"--timeout", "600"});
+  ASSERT_TRUE(server.running());
+  const std::string chunked = "10\r\n" + kBody + "\r\n0\r\n\r\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"Content-Length and Transfer-Encoding",
+       Request(kBegin, {"Host: x", "Content-Length: 5", "Transfer-Encoding: chunked"}, chunked),
+       400},
+      {"two Content-Lengths",
+       Request(kBegin, {"Host: x", "Content-Length: 16", "Content-Length: 5"}), 400},
+      {"space before the colon",
+       Request(kBegin, {"Host: x", "Transfer-Encoding : chunked", "Content-Length: 16"}), 400},
+      {"NUL in the path",
+       Request(kBegin + std::string(1, '\0') + "x", {"Host: x", "Content-Length: 16"}), 400},
+      {"%00 in the path", Request(kBegin + "%00x", {"Host: x", "Content-Length: 16"}), 400},
+      {"HTTP/1.1 without Host", Request(kBegin, {"Content-Length: 16"}), 400},
+      {"two Hosts", Request(kBegin, {"Host: x", "Host: y", "Content-Length: 16"}), 400},
+      {"unknown transfer coding", Request(kBegin, {"Host: x", "Transfer-Encoding: foo"}, chunked),
+       501},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RawConnection conn(server.port());
+    ASSERT_TRUE(conn.Send(c.bytes));
+    int status = 0;
+    std::string reply;
+    ASSERT_TRUE(conn.ReadReply(&status, &reply, 10000));
+    EXPECT_EQ(status, c.status) << reply;
+    EXPECT_TRUE(conn.WaitClosed(10000));
+  }
+  // None of them began a transaction, openly or hidden behind the first.
+  EXPECT_TRUE(server.Dump()["transactions"].empty());
+}
+
+// A connection from a given loopback address, for the cap per address.
+int ConnectFrom(const char* source, int port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in from{}, to{};
+  from.sin_family = to.sin_family = AF_INET;
+  inet_pton(AF_INET, source, &from.sin_addr);
+  inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+  to.sin_port = htons(static_cast<uint16_t>(port));
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+      ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// True when the server closes fd within timeout_ms without sending anything.
+bool ClosedBy(int fd, int timeout_ms) {
+  timeval tv{timeout_ms / 1000, (timeout_ms % 1000) * 1000};
+  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  char c;
+  return ::recv(fd, &c, 1, 0) == 0;
+}
+
+TEST(SlowClients, OneAddressCannotTakeEveryConnection) {
+  DataupServer server({"--timeout", "600", "--max-connections", "10", "--max-per-address", "3"});
+  ASSERT_TRUE(server.running());
+  std::vector<int> held;
+  for (int i = 0; i < 3; ++i) held.push_back(ConnectFrom("127.0.0.2", server.port()));
+  for (int fd : held) ASSERT_GE(fd, 0);
+  int over = ConnectFrom("127.0.0.2", server.port());
+  ASSERT_GE(over, 0);
+  EXPECT_TRUE(ClosedBy(over, 10000)) << "a fourth connection from one address";
+  ::close(over);
+  // Everyone else still gets in.
+  std::string reply =
+      brisken::testing::PostOnce(server.port(), "/dataup/ReadMIE.asp", "GUID:{X}\t");
+  EXPECT_NE(reply.find("Status:"), std::string::npos);
+  for (int fd : held) ::close(fd);
+}
+
+TEST(SlowClients, HeadersAndBodiesThatTrickleAreCutOff) {
+  DataupServer server({"--timeout", "600", "--header-timeout", "2", "--min-body-rate", "1000"});
+  ASSERT_TRUE(server.running());
+  RawConnection headers(server.port());
+  ASSERT_TRUE(headers.Send("POST " + kBegin + " HTTP/1.1\r\nHost: x\r\n"));
+  RawConnection body(server.port());
+  ASSERT_TRUE(body.SendHead(kBegin, 100000));
+  ASSERT_TRUE(body.Send("Code:"));
+  // Far below the idle time-out, each is closed.
+  EXPECT_TRUE(headers.WaitClosed(30000));
+  EXPECT_TRUE(body.WaitClosed(30000));
+  EXPECT_TRUE(server.Dump()["transactions"].empty());
+}
+
+}  // namespace
