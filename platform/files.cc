@@ -51,10 +51,12 @@ std::unique_ptr<OutputFile> OutputFile::Open(const std::string& path, Mode mode,
                                              std::string* error) {
   constexpr int kNew = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
   int fd = -1;
-  if (mode == Mode::kReplace) {
+  if (mode == Mode::kReuse) {
+    // Not emptied first: a file cut to nothing and written again is pushed to the disk on close
+    // by some file systems (ext4), which would cost a disk write per upload chunk.
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     struct stat st {};
-    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0)) {
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
       ::close(fd);
       fd = -1;
     }
@@ -105,6 +107,12 @@ bool OutputFile::Write(const char* data, size_t n, std::string* error) {
     n -= static_cast<size_t>(put);
   }
   return true;
+}
+
+bool OutputFile::SetSize(int64_t size, std::string* error) {
+  if (::ftruncate(fd_, static_cast<off_t>(size)) == 0) return true;
+  *error = SystemText(errno);
+  return false;
 }
 
 bool OutputFile::Flush(std::string* error) {

@@ -39,8 +39,8 @@ class OutputFile {
  public:
   enum class Mode {
     kCreateNew,  // fails when the name is taken
-    kReplace,    // a plain file of that name is emptied and reused; a link or anything else is
-                 // removed first and never followed
+    kReuse,      // a plain file of that name is written over from its start (SetSize then cuts
+                 // what is left of it); a link or anything else is removed first, never followed
   };
   static std::unique_ptr<OutputFile> Open(const std::string& path, Mode mode, std::string* error);
   // A new file with a hidden name of its own in folder, made from name; *path gets that name.
@@ -55,6 +55,8 @@ class OutputFile {
   bool Write(const std::string& data, std::string* error) {
     return Write(data.data(), data.size(), error);
   }
+  // Makes the file size bytes long.
+  bool SetSize(int64_t size, std::string* error);
   // Puts what was written on the disk.
   bool Flush(std::string* error);
   // Closes the file; false when the system reports a late write error.

@@ -180,8 +180,9 @@ bool AssignmentWriter::FetchAssignmentPart(int j, std::string* message) {
   if (data.empty()) return true;
   std::string why;
   std::unique_ptr<platform::OutputFile> file =
-      platform::OutputFile::Open(path, platform::OutputFile::Mode::kReplace, &why);
-  bool ok = file && file->Write(data, &why);
+      platform::OutputFile::Open(path, platform::OutputFile::Mode::kReuse, &why);
+  bool ok =
+      file && file->Write(data, &why) && file->SetSize(static_cast<int64_t>(data.size()), &why);
   if (file) ok = file->Close(&why) && ok;
   if (!ok) {
     platform::RemoveFile(path);

@@ -157,13 +157,14 @@ std::string FileTransmitter::PrepareChunkDirectory() {
 std::string FileTransmitter::WriteChunkFile(const std::string& folder, const std::string& bytes,
                                             const std::string& extension) {
   const std::string name = folder + "Chunk" + extension;
-  // The last chunk's file is emptied and reused rather than deleted and made anew: thousands of
-  // chunks would otherwise cost an inode each. A link or anything but a plain file is replaced.
+  // The last chunk's file is written over rather than deleted and made anew: thousands of chunks
+  // would otherwise cost an inode each. A link or anything but a plain file is replaced.
   std::string error;
   std::unique_ptr<platform::OutputFile> file =
-      platform::OutputFile::Open(name, platform::OutputFile::Mode::kReplace, &error);
+      platform::OutputFile::Open(name, platform::OutputFile::Mode::kReuse, &error);
   if (!file) return "";
-  const bool written = file->Write(bytes, &error);
+  const bool written =
+      file->Write(bytes, &error) && file->SetSize(static_cast<int64_t>(bytes.size()), &error);
   return file->Close(&error) && written ? name : "";
 }
 
