@@ -57,6 +57,7 @@ int RunTransfer(CommandContext& ctx, IO& io, bool secure, const std::function<vo
   ProcessState& state = *ctx.state;
   ConsoleFormatChooser chooser(*ctx.ui, state.settings.record());
   state.transfer.format_chooser = &chooser;
+  state.transfer.close_pause_seconds = 0;  // no window stays up here to be read
   if (secure) io.SetSecure(Variant::Int(1));
   ordered_json events = ordered_json::array();
   io.on_io_status = [&](const std::string& status, const std::string& message) {

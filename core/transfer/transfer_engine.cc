@@ -68,7 +68,7 @@ void TransferEngine::Activate() {
   phase_ = Phase::kFinished;
   clsHTTP_->Progress = nullptr;
   deps_.session_lock.reset();  // the run no longer needs the session folder
-  config::Pause(deps_.env, 0.25f);
+  config::Pause(deps_.env, deps_.transfer->close_pause_seconds);
   Close();
 }
 

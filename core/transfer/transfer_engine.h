@@ -160,7 +160,7 @@ class TransferEngine final : public ems::AssignmentWindow,
   clsComm::Reply Send(const char* page, const std::string& body);
   // Runs the upload's steps with the silent retry, the resume question and cancel between steps.
   bool RunUploadSteps();
-  // Waits before failed step's next round, longer each time, showing the wait.
+  // Waits before a failed step's next round, longer each round, showing the wait.
   void WaitBeforeRetry(int round);
   bool ReadExportFrom(const char* page, const std::string& body, std::string* data,
                       std::string* message);

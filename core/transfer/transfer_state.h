@@ -27,6 +27,9 @@ struct TransferState {
   // step may be resumed before the run ends with its last error. Unset: a person is asked each
   // time.
   std::optional<int> unattended_resumes;
+  // How long a finished window stays up showing its last state before it closes; a front end that
+  // shows no window sets 0.
+  float close_pause_seconds = 0.25f;
 };
 
 }  // namespace brisken::transfer
