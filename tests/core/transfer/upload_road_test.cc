@@ -4,10 +4,12 @@
 
 #include <fstream>
 
+#include "core/config/session.h"
 #include "core/ems/ems_file_types.h"
 #include "core/ems/estimate_reader.h"
 #include "core/transfer/reply_reader.h"
 #include "core/transfer/transfer_texts.h"
+#include "platform/fs.h"
 #include "tests/core/ems/support/ems_set_writer.h"
 #include "tests/core/transfer/engine_fixture.h"
 
@@ -414,6 +416,29 @@ TEST_F(UploadRoadTest, ALostCommitReplyIsAskedAgainBeforeFailing) {
           "ReadAssignment.asp", "BeginAttachmentTransaction.asp", "CommitAttachmentTransaction.asp",
           "CommitAttachmentTransaction.asp", "CommitAttachmentTransaction.asp"}));
   EXPECT_TRUE(ui_.boxes.empty());
+}
+
+// A page reloaded during an upload calls Init again: the upload keeps the session folder it started
+// in, and no later session of the process takes or empties it.
+TEST_F(UploadRoadTest, AnInitDuringAnUploadLeavesTheUploadItsFolder) {
+  StartServer();
+  ASSERT_TRUE(config::OpenSession(state_));
+  const std::string folder = state_.session_folder;
+  AddPhoto("front.jpg", 100000);
+  std::vector<std::string> later;
+  AfterEachFilePost([&] {
+    for (int i = 0; i < 8; ++i) {
+      EXPECT_TRUE(config::OpenSession(state_));
+      later.push_back(state_.session_folder);
+    }
+    return false;
+  });
+  EXPECT_EQ(RunUpload(), kDone);
+  env_.on_pump = nullptr;
+  EXPECT_EQ(engine_->session_folder(), folder);
+  ASSERT_EQ(later.size(), 8u);
+  for (const std::string& f : later) EXPECT_NE(f, folder);
+  EXPECT_TRUE(platform::FileSizeOf(folder + "/Chunks/Chunk.jpg").has_value());
 }
 
 }  // namespace
