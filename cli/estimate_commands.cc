@@ -74,7 +74,6 @@ int Fail(CommandContext& ctx, const std::string& message) {
 int Info(CommandContext& ctx) {
   if (ctx.args.size() != 2) return *ctx.err << kUsage, 2;
   ems::EmsState& ems = ctx.state->ems;
-  ems::InitEMSTables(ems);
   ems::EstimateSummary record;
   std::string reason;
   if (!ems::ReadEstimateSummary(ems, ctx.args[1], &record, &reason)) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <ostream>
 
 #include "cli/command.h"
@@ -16,6 +17,7 @@
 #include "core/media/photo_prep.h"
 #include "core/media/print_capture.h"
 #include "core/transfer/poster_setup.h"
+#include "core/transfer/protocol.h"
 #include "platform/fs.h"
 
 namespace brisken::cli {
@@ -29,12 +31,21 @@ constexpr char kUploadUsage[] =
     "usage: brisken-cli [--json] [--yes|--no] upload --server HOST[:PORT] [--secure]\n"
     "         --assignment G --worker W --worker-type T [--estimate PATH.env]... [--photo "
     "PATH]...\n"
-    "         [--pdf PATH]... [--file PATH]... [--no-chunks]\n";
+    "         [--pdf PATH]... [--file PATH]... [--no-chunks] [--retries N]\n";
 constexpr char kDeliverUsage[] =
     "usage: brisken-cli [--json] [--yes|--no] deliver --server HOST[:PORT] [--secure] "
     "--assignment G\n";
 constexpr char kDeliverMieUsage[] =
     "usage: brisken-cli [--json] deliver-mie --server HOST[:PORT] [--secure] --estimate-guid G\n";
+
+// How often an unattended upload resumes a failing step before it ends.
+constexpr int kDefaultRetries = 5;
+
+std::optional<int> ParseRetries(const std::string& text) {
+  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos)
+    return std::nullopt;
+  return std::stoi(text);
+}
 
 int Fail(CommandContext& ctx, const std::string& message) {
   *ctx.err << "brisken-cli: " << message << "\n";
@@ -46,6 +57,7 @@ int RunTransfer(CommandContext& ctx, IO& io, bool secure, const std::function<vo
   ProcessState& state = *ctx.state;
   ConsoleFormatChooser chooser(*ctx.ui, state.settings.record());
   state.transfer.format_chooser = &chooser;
+  state.transfer.close_pause_seconds = 0;  // no window stays up here to be read
   if (secure) io.SetSecure(Variant::Int(1));
   ordered_json events = ordered_json::array();
   io.on_io_status = [&](const std::string& status, const std::string& message) {
@@ -111,7 +123,8 @@ bool CollectItems(CommandContext& ctx, IO& io, const std::vector<std::string>& e
   }
   for (const std::string& path : pdfs) {
     if (!platform::FileSizeOf(path) ||
-        !media::ConfirmPrintDoc(state, path, config::FileNameOf(path), false)) {
+        !media::ConfirmPrintDoc(state, path, transfer::FieldSafeText(config::FileNameOf(path)),
+                                false)) {
       Fail(ctx, "cannot attach the document " + path);
       return false;
     }
@@ -139,10 +152,19 @@ int RunUpload(CommandContext& ctx) {
   const auto photos = TakeAll(ctx.args, "--photo");
   const auto pdfs = TakeAll(ctx.args, "--pdf");
   const auto files = TakeAll(ctx.args, "--file");
+  const auto retries = TakeOption(ctx.args, "--retries");
   if (!server || !assignment || !worker || !worker_type || !ctx.args.empty()) {
     *ctx.err << kUploadUsage;
     return 2;
   }
+  const std::optional<int> resumes = retries ? ParseRetries(*retries) : kDefaultRetries;
+  if (!resumes) {
+    *ctx.err << "brisken-cli: --retries takes a whole number from 0 to 9999, not \"" << *retries
+             << "\"\n";
+    return 2;
+  }
+  // An answer given in advance counts against the retries; a person is asked each time.
+  if (ctx.ui->preset_answer == true) ctx.state->transfer.unattended_resumes = *resumes;
   if (!transfer::EnsurePoster("brisken-cli", *ctx.err)) return 1;
   IO io(*ctx.state);
   if (!OpenSession(ctx, io)) return 1;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/automation/item_lists.h"
@@ -18,12 +19,6 @@ namespace brisken {
 
 // Values a command writes and the window it opens reads.
 struct HandOff {
-  transfer::TransferCommand transfer_command = transfer::TransferCommand::kNone;
-  std::string assignment_guid;
-  std::string estimate_guid;
-  std::string worker_guid;
-  std::string worker_type_id;
-  std::string remote_server;
   media::PickMode photo_pick_mode = media::PickMode::kAll;
   std::string vin_match;
   bool auto_select = false;
@@ -49,6 +44,8 @@ struct ProcessState {
   std::string command_status;
   bool capture_on = false;
   std::string session_folder;  // "" until OpenSession has chosen it
+  // Held while this process owns the session folder; a running transfer shares it to its end.
+  std::shared_ptr<platform::ExclusiveFile> session_lock;
 
   // Values the page sets on IO.
   int32_t scale_factor = 52000;

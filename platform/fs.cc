@@ -220,10 +220,11 @@ ScopedFd::~ScopedFd() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-void DeletePlainFiles(const std::string& folder) {
+void DeletePlainFiles(const std::string& folder, const std::string& keep) {
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return;
   while (dirent* d = ::readdir(dir)) {
+    if (!keep.empty() && EqualsIgnoreCase(d->d_name, keep)) continue;
     std::string full = JoinPath(folder, d->d_name);
     struct stat st {};
     // lstat: a link is removed as a link; what it points to is never touched.

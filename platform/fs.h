@@ -108,8 +108,8 @@ class ScopedFd {
   int fd_;
 };
 
-// Deletes the plain files of folder (not subfolders, never following a link out of it); errors are
-// ignored.
-void DeletePlainFiles(const std::string& folder);
+// Deletes the plain files of folder (not subfolders, never following a link out of it) but the one
+// named keep; errors are ignored.
+void DeletePlainFiles(const std::string& folder, const std::string& keep = "");
 
 }  // namespace brisken::platform

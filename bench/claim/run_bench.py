@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """A 100-photo claim (2 MiB a photo, about 210 MB, in 32,768-byte chunks) uploaded end to end with
-brisken-cli upload to dataup-server on loopback, beside, in the same run, the same brisken-cli
-upload to a sink that throws the bodies away (what the server costs), and the floor: curl posting
-the same number of requests of the same sizes over one kept-alive connection to the sink. Prints
-the medians, the ratios and brisken-cli's peak memory.
+brisken-cli upload to dataup-server on loopback, beside the floor measured in the same run: curl
+posting the same number of requests of the same sizes over one kept-alive connection to a sink
+that throws the bodies away. brisken-cli also uploads the claim to the same sink, so the agent's
+own cost per request shows apart from the server's. Prints the medians, the ratios and
+brisken-cli's peak memory; dataup-server against the sink shows what the server costs.
 
     run_bench.py BRISKEN_CLI DATAUP_SERVER UPLOAD_SINK WORK [PHOTOS] [ROUNDS]"""
 import json
@@ -89,15 +90,12 @@ def main():
     env = dict(os.environ, HOME=work, XDG_CACHE_HOME=os.path.join(work, "cache"),
                BRISKEN_WINDIR=os.path.join(work, "windows"))
 
-    def upload(address):
+    def agent_command(address):
         cmd = [cli, "--json", "upload", "--server", address, "--assignment", "{BENCH}",
                "--worker", "{W}", "--worker-type", "1"]
         for path in files:
             cmd += ["--file", path]
-        wall, kib, out = run(cmd, env)
-        if json.loads(out)["status"] != "COMPLETE":
-            sys.exit("the upload did not complete:\n" + out.decode())
-        return wall, kib
+        return cmd
 
     def agent_round():
         data = os.path.join(work, "server-data")
@@ -106,7 +104,9 @@ def main():
                        check=True, stdout=subprocess.DEVNULL)
         proc, address = start([server, "--listen", "127.0.0.1:0", "--data", data])
         try:
-            wall, kib = upload(address)
+            wall, kib, out = run(agent_command(address), env)
+            if json.loads(out)["status"] != "COMPLETE":
+                sys.exit("the upload did not complete:\n" + out.decode())
         finally:
             proc.terminate()
             proc.wait()
@@ -120,26 +120,29 @@ def main():
     sink_proc, sink_address = start([sink])
     try:
         config, requests = floor_config(work, sink_address, photos)
-        agent, to_sink, floor, peaks = [], [], [], []
+        agent, agent_sink, floor, peaks = [], [], [], []
         for _ in range(rounds):
             wall, kib = agent_round()
             agent.append(wall)
             peaks.append(kib)
-            to_sink.append(upload(sink_address)[0])
+            agent_sink.append(run(agent_command(sink_address), env)[0])
             floor.append(run(["curl", "-sS", "--http1.1", "-K", config])[0])
     finally:
         sink_proc.terminate()
         sink_proc.wait()
     total = photos * PHOTO_SIZE
-    a, s, f = statistics.median(agent), statistics.median(to_sink), statistics.median(floor)
+    a, s, f = statistics.median(agent), statistics.median(agent_sink), statistics.median(floor)
     print("claim: %d photos, %.0f MB, %d requests; median of %d rounds"
           % (photos, total / 1e6, requests, rounds))
     print("brisken-cli upload -> dataup-server  %6.2f s  %6.1f MB/s  peak %5.1f MiB"
           % (a, total / a / 1e6, max(peaks) / 1024))
-    print("brisken-cli upload -> sink          %6.2f s  %6.1f MB/s" % (s, total / s / 1e6))
-    print("curl, one connection -> sink (floor) %6.2f s  %6.1f MB/s" % (f, total / f / 1e6))
-    print("brisken-cli to dataup-server / to sink: %.2fx" % (a / s))
+    print("brisken-cli upload -> sink           %6.2f s  %6.1f MB/s  %.0f us a request"
+          % (s, total / s / 1e6, s / requests * 1e6))
+    print("curl, one connection -> sink (floor) %6.2f s  %6.1f MB/s  %.0f us a request"
+          % (f, total / f / 1e6, f / requests * 1e6))
+    print("brisken-cli to dataup-server / to sink (what the server costs): %.2fx" % (a / s))
     print("brisken-cli / floor: %.2fx" % (a / f))
+    print("brisken-cli -> sink / floor (the agent's own cost): %.2fx" % (s / f))
 
 
 if __name__ == "__main__":

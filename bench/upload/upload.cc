@@ -21,12 +21,10 @@
 #include <string>
 #include <vector>
 
-#include "core/process_state.h"
 #include "core/transfer/file_transmitter.h"
 #include "core/transfer/protocol.h"
 #include "core/transfer/reply_reader.h"
 #include "platform/env.h"
-#include "platform/ui_port.h"
 #include "tests/support/dataup_server.h"
 
 namespace {
@@ -34,27 +32,11 @@ namespace {
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
-// A UI port that answers nothing: the bench never shows a window.
-class NoUi : public brisken::platform::UiPort {
- public:
-  brisken::platform::MsgAnswer ShowMessage(const brisken::platform::MessageBox&) override {
-    return brisken::platform::MsgAnswer::kOk;
-  }
-  void OpenWindow(const std::string&) override {}
-  void BringToFront(const std::string&) override {}
-  bool IsWindowLoaded(const std::string&) override { return false; }
-  void CloseWindow(const std::string&) override {}
-  void SetWaitCursor(bool) override {}
-};
-
 // In the child: one upload through the agent's transfer code. Exit code 0 when stored.
 int UploadWithAgent(const std::string& server, const std::string& file, int64_t size, bool chunked,
                     const std::string& session) {
-  NoUi ui;
-  brisken::ProcessState state(brisken::platform::Env::Default(), &ui, session + "/ZamtLocal.ini");
-  state.session_folder = session;
-  state.chunk_files = chunked;
-  brisken::transfer::clsComm http(state.env, brisken::transfer::DefaultAsyncCtlFactory());
+  brisken::platform::Env* env = brisken::platform::Env::Default();
+  brisken::transfer::clsComm http(env, brisken::transfer::DefaultAsyncCtlFactory());
   http.ServerName = server;
   http.PostPage = brisken::transfer::kBeginAttachmentTransactionPage;
   std::string message, location;
@@ -63,7 +45,7 @@ int UploadWithAgent(const std::string& server, const std::string& file, int64_t 
     return 1;
   }
   std::string txn = brisken::transfer::FieldValue(http.Response, "TransactionGUID");
-  brisken::transfer::FileTransmitter tx(state, http);
+  brisken::transfer::FileTransmitter tx(env, http, session, chunked);
   if (!tx.TransmitFile("bench.bin", {file, size}, &message, &location, txn)) {
     std::fprintf(stderr, "upload: %s\n", message.c_str());
     return 1;

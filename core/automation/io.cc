@@ -1,5 +1,7 @@
 #include "core/automation/io.h"
 
+#include "core/automation/window_requests.h"
+
 #include "core/config/file_helpers.h"
 #include "core/config/session.h"
 #include "core/ems/estimate_reader.h"
@@ -53,7 +55,6 @@ Variant ToVariant(const ems::FieldValue& value) {
 
 IO::IO(ProcessState& state) : state_(state) {
   helper_open_ = true;  // the front end's one-second timer drives OnTimerPulse from now on
-  ems::InitEMSTables(state_.ems);
   // The process values start over with the first object only: a second object alive beside it
   // must find the process initialised and its page-set values as they are.
   if (state_.live_io_objects++ > 0) return;
@@ -292,21 +293,21 @@ bool IO::Get_Estimate_Field(const Variant& field_name) {
 
 bool IO::DeliverAssignment(const Variant& assignment_guid, const Variant& remote_server) {
   state_.settings.LoadSettings();
-  state_.handoff.assignment_guid = assignment_guid.ToText();
-  state_.handoff.transfer_command = transfer::TransferCommand::kRead;
-  state_.handoff.remote_server = remote_server.ToText();
-  StartTransferEngine();
+  transfer::TransferRequest request = TransferRequestFor(transfer::TransferCommand::kRead);
+  request.assignment_guid = assignment_guid.ToText();
+  request.server = remote_server.ToText();
+  StartTransferEngine(std::move(request));
   return true;
 }
 
 bool IO::MoveFilesToServer(const Variant& assignment_guid, const Variant& worker_guid,
                            const Variant& worker_type_id, const Variant& remote_server) {
-  state_.handoff.assignment_guid = assignment_guid.ToText();
-  state_.handoff.worker_guid = worker_guid.ToText();
-  state_.handoff.worker_type_id = worker_type_id.ToText();
-  state_.handoff.remote_server = remote_server.ToText();
-  state_.handoff.transfer_command = transfer::TransferCommand::kWrite;
-  StartTransferEngine();
+  transfer::TransferRequest request = TransferRequestFor(transfer::TransferCommand::kWrite);
+  request.assignment_guid = assignment_guid.ToText();
+  request.worker_guid = worker_guid.ToText();
+  request.worker_type_id = worker_type_id.ToText();
+  request.server = remote_server.ToText();
+  StartTransferEngine(std::move(request));
   return true;
 }
 
@@ -317,10 +318,10 @@ bool IO::DeliverMIEFile(const Variant& estimate_guid, const Variant& remote_serv
   } else if (!config::FolderExists(state_.settings.record().mie_delivery)) {
     ShowRefusal("MIE destination path is not valid", kCannotPerform, MsgIcon::kCritical);
   } else {
-    state_.handoff.estimate_guid = estimate_guid.ToText();
-    state_.handoff.transfer_command = transfer::TransferCommand::kReadMie;
-    state_.handoff.remote_server = remote_server.ToText();
-    StartTransferEngine();
+    transfer::TransferRequest request = TransferRequestFor(transfer::TransferCommand::kReadMie);
+    request.estimate_guid = estimate_guid.ToText();
+    request.server = remote_server.ToText();
+    StartTransferEngine(std::move(request));
   }
   return false;
 }
@@ -414,7 +415,15 @@ void IO::OpenDialog(const char* name) {
   }
 }
 
-void IO::StartTransferEngine() {
+transfer::TransferRequest IO::TransferRequestFor(transfer::TransferCommand command) const {
+  transfer::TransferRequest request;
+  request.command = command;
+  request.secure = state_.secure;
+  request.chunk_files = state_.chunk_files;
+  return request;
+}
+
+void IO::StartTransferEngine(transfer::TransferRequest request) {
   if (state_.ui->IsWindowLoaded(kTransferWindow)) {
     state_.ui->BringToFront(kTransferWindow);
     return;
@@ -422,7 +431,7 @@ void IO::StartTransferEngine() {
   last_status_id_ = "BUSY";
   last_status_message_ = "Loading";
   if (myIO_) myIO_->CurrentStatus = nullptr;
-  myIO_ = std::make_shared<transfer::TransferEngine>(state_);
+  myIO_ = std::make_shared<transfer::TransferEngine>(std::move(request), TransferDepsOf(state_));
   myIO_->CurrentStatus = [this](const std::string& status, const std::string& message) {
     OnCurrentStatus(status, message);
   };

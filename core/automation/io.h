@@ -107,7 +107,9 @@ class IO {
 
  private:
   void OpenDialog(const char* name);
-  void StartTransferEngine();
+  // The request of a transfer command, with the page's Secure and ChunkFiles as they are now.
+  transfer::TransferRequest TransferRequestFor(transfer::TransferCommand command) const;
+  void StartTransferEngine(transfer::TransferRequest request);
   void ShowRefusal(const std::string& text, const std::string& title, platform::MsgIcon icon);
 
   ProcessState& state_;

@@ -38,4 +38,9 @@ media::PhotoPickRequest PhotoPickRequestOf(const ProcessState& state) {
   return {state.handoff.photo_pick_mode, state.handoff.vin_match};
 }
 
+transfer::TransferDeps TransferDepsOf(ProcessState& state) {
+  return {state.env,  state.ui,        &state.settings,      &state.lists,
+          &state.ems, &state.transfer, state.session_folder, state.session_lock};
+}
+
 }  // namespace brisken::automation

@@ -6,6 +6,7 @@
 #include "core/ems/estimate_picker.h"
 #include "core/media/photo_picker.h"
 #include "core/process_state.h"
+#include "core/transfer/transfer_request.h"
 
 namespace brisken::automation {
 
@@ -18,5 +19,8 @@ ems::EstimatePickRequest EstimatePickRequestOf(const ProcessState& state);
 // Photos attach through AttachPhoto into the process's session folder and "Photos" list.
 media::PhotoPickerDeps PhotoPickerDepsOf(ProcessState& state);
 media::PhotoPickRequest PhotoPickRequestOf(const ProcessState& state);
+
+// A transfer runs in the session folder it starts in and keeps it to its end.
+transfer::TransferDeps TransferDepsOf(ProcessState& state);
 
 }  // namespace brisken::automation

@@ -1,15 +1,14 @@
 #include "core/config/session.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "core/config/file_helpers.h"
 #include "core/process_state.h"
 #include "platform/file_lock.h"
+#include "platform/files.h"
 #include "platform/fs.h"
 
 namespace brisken::config {
@@ -18,9 +17,7 @@ namespace {
 using platform::ExclusiveFile;
 
 bool EnsureFolder(const std::string& path) {
-  if (FolderExists(path)) return true;
-  ::mkdir(path.c_str(), 0755);
-  return FolderExists(path);
+  return FolderExists(path) || (platform::MakeFolder(path) && FolderExists(path));
 }
 
 // The counter is held only for a read-advance-write of two bytes, so a process that finds it
@@ -45,6 +42,9 @@ std::unique_ptr<ExclusiveFile> OpenLocked(platform::Env* env, const std::string&
 }
 
 const uint8_t kFirstSlot[2] = {1, 0};
+constexpr int kPoolSlots = 8;
+// How far past the pool a process looks for a free slot before it gives up.
+constexpr int kMaxExtraSlots = 10000;
 
 // Makes the counter file hold 1. A new file appears whole (written aside, then linked into place),
 // so a process starting at the same moment never sees it empty. Where the file system has no hard
@@ -59,7 +59,7 @@ void CreateMasterFile(platform::Env* env, const std::string& master) {
     file.reset();
     linked = written && env->HardLink(aside, master);
   }
-  ::unlink(aside.c_str());
+  platform::RemoveFile(aside);
   if (!linked) {
     if (auto file = env->OpenExclusive(master, ExclusiveFile::Mode::kCreateNew, nullptr))
       file->WriteAt(0, kFirstSlot, sizeof kFirstSlot);
@@ -85,6 +85,47 @@ std::optional<int> ClaimSlot(platform::Env* env, const std::string& master) {
                           static_cast<uint8_t>((next >> 8) & 0xFF)};
   if (!file->WriteAt(0, out, sizeof out)) return std::nullopt;
   return slot;
+}
+
+std::string SlotFolder(const std::string& client, int slot) {
+  // A damaged counter may hold any 16-bit value; the folder name carries it as it is, so a slot
+  // outside 1..8 still names one folder under the client folder and nothing else.
+  return client + "/" + kSessionFolderPrefix + std::to_string(slot);
+}
+
+// Locks slot's folder for this process: nullptr when another process (or another session of this
+// one) holds it. *folder gets the slot's folder, or "" when it could not be made.
+std::shared_ptr<platform::ExclusiveFile> LockSlot(platform::Env* env, const std::string& client,
+                                                  int slot, std::string* folder) {
+  *folder = SlotFolder(client, slot);
+  if (!EnsureFolder(*folder)) {
+    folder->clear();
+    return nullptr;
+  }
+  return env->OpenExclusive(platform::JoinPath(*folder, kSessionLockName),
+                            ExclusiveFile::Mode::kCreateOrOpenForWrite, nullptr);
+}
+
+enum class SlotResult { kTaken, kCounterFailed, kNoFolder };
+
+// Takes slots in turn from the counter until one is free; when all eight are held, the first
+// free slot past eight. *folder and *lock get the slot's folder and its lock.
+SlotResult TakeFreeSlot(platform::Env* env, const std::string& client, std::string* folder,
+                        std::shared_ptr<platform::ExclusiveFile>* lock) {
+  const std::string master = client + "/" + kMasterFileName;
+  for (int turn = 0; turn < kPoolSlots; ++turn) {
+    std::optional<int> slot = ClaimSlot(env, master);
+    if (!slot) return SlotResult::kCounterFailed;
+    *lock = LockSlot(env, client, *slot, folder);
+    if (*lock) return SlotResult::kTaken;
+    if (folder->empty()) return SlotResult::kNoFolder;
+  }
+  for (int slot = kPoolSlots + 1; slot < kPoolSlots + kMaxExtraSlots; ++slot) {
+    *lock = LockSlot(env, client, slot, folder);
+    if (*lock) return SlotResult::kTaken;
+    if (folder->empty()) return SlotResult::kNoFolder;
+  }
+  return SlotResult::kNoFolder;
 }
 
 }  // namespace
@@ -117,17 +158,19 @@ bool OpenSession(ProcessState& state) {
     }
   }
 
-  std::optional<int> slot = ClaimSlot(state.env, master);
-  if (!slot) return false;
-
-  // A damaged counter may hold any 16-bit value; the folder name carries it as it is, so a slot
-  // outside 1..8 still names one folder under the client folder and nothing else.
-  const std::string session = client + "/" + kSessionFolderPrefix + std::to_string(*slot);
-  if (!EnsureFolder(session)) {
-    state.command_status = "Cannot create session path";
-    return false;
+  // The slot this process held until now is let go; a transfer still running keeps it.
+  state.session_lock.reset();
+  std::string session;
+  switch (TakeFreeSlot(state.env, client, &session, &state.session_lock)) {
+    case SlotResult::kTaken:
+      break;
+    case SlotResult::kCounterFailed:
+      return false;
+    case SlotResult::kNoFolder:
+      state.command_status = "Cannot create session path";
+      return false;
   }
-  platform::DeletePlainFiles(session);
+  platform::DeletePlainFiles(session, kSessionLockName);
   state.session_folder = session;
   return true;
 }

@@ -1,18 +1,13 @@
 #include "core/ems/assignment_writer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
+#include <memory>
 #include <optional>
 #include <random>
 
 #include "core/config/file_helpers.h"
 #include "core/ems/ems_messages.h"
+#include "platform/files.h"
 #include "platform/fs.h"
 
 namespace brisken::ems {
@@ -25,17 +20,6 @@ constexpr int kMitchellFirst = 0, kMitchellCount = 7;
 constexpr int kADPFirst = 7, kADPCount = 5;
 constexpr int kCCCFirst = 12, kCCCCount = 5;
 constexpr int kMIEPart = 17;
-
-bool WriteAll(int fd, const char* data, size_t n) {
-  while (n > 0) {
-    ssize_t put = ::write(fd, data, n);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    data += put;
-    n -= static_cast<size_t>(put);
-  }
-  return true;
-}
 
 std::string WithError(const std::string& message, const std::string& description) {
   return message + msg::kErrorLead + description + msg::kErrorTail;
@@ -63,41 +47,41 @@ std::string PlainFileName(const std::string& name) {
   return start == std::string::npos ? "" : kept.substr(start);
 }
 
-bool CopyIntoFolder(const std::string& source, const std::string& folder, const std::string& name,
-                    std::string* error) {
-  platform::ScopedFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-  if (in.get() < 0) {
-    *error = std::strerror(errno);
-    return false;
-  }
-  std::string aside = platform::JoinPath(folder, "." + name + ".XXXXXX");
-  int out = ::mkostemp(aside.data(), O_CLOEXEC);
-  if (out < 0) {
-    *error = std::strerror(errno);
-    return false;
-  }
-  bool ok = ::fchmod(out, 0644) == 0;
+bool StageCopy(const std::string& source, const std::string& folder, const std::string& name,
+               std::string* staged, std::string* error) {
+  std::unique_ptr<platform::InputFile> in = platform::InputFile::Open(source, error);
+  if (!in) return false;
+  std::unique_ptr<platform::OutputFile> out =
+      platform::OutputFile::CreateHidden(folder, name, staged, error);
+  if (!out) return false;
+  bool ok = true;
   char buffer[1 << 16];
-  while (ok) {
-    ssize_t n = ::read(in.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
+  for (;;) {
+    const int64_t n = in->Read(buffer, sizeof buffer, error);
     if (n <= 0) {
       ok = n == 0;
       break;
     }
-    ok = WriteAll(out, buffer, static_cast<size_t>(n));
+    if (!(ok = out->Write(buffer, static_cast<size_t>(n), error))) break;
   }
-  if (!ok) *error = std::strerror(errno);
-  if (::close(out) != 0 && ok) {
-    *error = std::strerror(errno);
-    ok = false;
-  }
-  if (ok && std::rename(aside.c_str(), platform::JoinPath(folder, name).c_str()) != 0) {
-    *error = std::strerror(errno);
-    ok = false;
-  }
-  if (!ok) ::unlink(aside.c_str());
+  ok = ok && out->Flush(error);
+  ok = out->Close(error) && ok;
+  if (!ok) platform::RemoveFile(*staged);
   return ok;
+}
+
+bool LandStagedFiles(const std::vector<std::pair<std::string, std::string>>& files,
+                     std::string* error) {
+  const size_t n = files.size();
+  for (size_t k = 1; k <= n; ++k) {
+    const auto& [staged, final_path] = files[k % n];
+    if (platform::RenameReplacing(staged, final_path, error)) continue;
+    for (size_t undo = 1; undo < k; ++undo) platform::RemoveFile(files[undo % n].second);
+    for (size_t rest = k; rest <= n; ++rest) platform::RemoveFile(files[rest % n].first);
+    return false;
+  }
+  if (n > 0) platform::FlushFolder(platform::ParentOf(files[0].second));
+  return true;
 }
 
 AssignmentWriter::AssignmentWriter(platform::Env* env, const EmsState& ems,
@@ -176,7 +160,7 @@ bool AssignmentWriter::WriteByFormat(const std::string& format, const std::strin
 }
 
 bool AssignmentWriter::FetchAssignmentPart(int j, std::string* message) {
-  const std::string& caption = ems_.file_types[static_cast<size_t>(j)].caption;
+  const std::string caption = ems_.file_types[static_cast<size_t>(j)].caption;
   // Without a session folder the parts would land wherever the process happens to run.
   if (session_folder_.empty()) {
     *message =
@@ -184,30 +168,25 @@ bool AssignmentWriter::FetchAssignmentPart(int j, std::string* message) {
     return false;
   }
   const std::string path = TempPathOf(j);
-  ::mkdir(platform::ParentOf(path).c_str(), 0700);
-  ::unlink(path.c_str());
+  platform::MakeFolder(platform::ParentOf(path));
+  platform::RemoveFile(path);
   if (config::FileExists(path)) {
     *message = msg::kCannotDeleteTempPrefix + path;
     return false;
   }
   std::string data;
-  if (!window_.GetAssignmentEMS(assignment_guid_,
-                                ems_.assignment_parts[static_cast<size_t>(j)].part_name, &data,
-                                message)) {
-    return false;
-  }
+  const std::string part = ems_.assignment_parts[static_cast<size_t>(j)].part_name;
+  if (!window_.GetAssignmentEMS(assignment_guid_, part, &data, message)) return false;
   if (data.empty()) return true;
-  *message = msg::kCannotSaveTempPrefix + caption;
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-  bool ok = fd >= 0 && WriteAll(fd, data.data(), data.size());
-  std::string why = ok ? "" : std::strerror(errno);
-  if (fd >= 0 && ::close(fd) != 0 && ok) {
-    ok = false;
-    why = std::strerror(errno);
-  }
+  std::string why;
+  std::unique_ptr<platform::OutputFile> file =
+      platform::OutputFile::Open(path, platform::OutputFile::Mode::kReuse, &why);
+  bool ok =
+      file && file->Write(data, &why) && file->SetSize(static_cast<int64_t>(data.size()), &why);
+  if (file) ok = file->Close(&why) && ok;
   if (!ok) {
-    ::unlink(path.c_str());
-    *message = WithError(*message, why);
+    platform::RemoveFile(path);
+    *message = WithError(msg::kCannotSaveTempPrefix + caption, why);
   }
   return ok;
 }
@@ -228,15 +207,23 @@ bool AssignmentWriter::WriteLayout(const char* start_message, const std::string&
   } else if (!ServerBaseName(&base, message)) {
     return false;
   }
+  std::vector<std::pair<std::string, std::string>> staged;
+  std::string error;
   for (size_t k = 0; k < endings.size(); ++k) {
-    std::string error;
     const std::string name = base + endings[k];
-    if (!CopyIntoFolder(TempPathOf(first + static_cast<int>(k)), folder, name, &error)) {
+    std::string path;
+    if (!StageCopy(TempPathOf(first + static_cast<int>(k)), folder, name, &path, &error)) {
+      for (const auto& file : staged) platform::RemoveFile(file.first);
       *message = WithError(start_message, error);
       return false;
     }
-    written_.push_back(platform::JoinPath(folder, name));
+    staged.emplace_back(path, platform::JoinPath(folder, name));
   }
+  if (!LandStagedFiles(staged, &error)) {
+    *message = WithError(start_message, error);
+    return false;
+  }
+  for (const auto& file : staged) written_.push_back(file.second);
   *message = msg::kOk;
   return true;
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/config/settings.h"
@@ -40,12 +41,17 @@ inline constexpr char kFormatXactimate[] = "Xactimate";
 // usable is left.
 std::string PlainFileName(const std::string& name);
 
-// Copies source into folder under name through a new file beside it that is renamed into place,
-// so a reader never sees a cut file under the final name and a link planted under that name is
-// replaced, never followed. False with *error (the system's description) on failure; nothing is
-// left behind then.
-bool CopyIntoFolder(const std::string& source, const std::string& folder, const std::string& name,
-                    std::string* error);
+// Copies source into a new hidden file in folder, named after name, and puts it on the disk;
+// *staged gets its path. False with *error (the system's description) on failure; nothing is left
+// behind then.
+bool StageCopy(const std::string& source, const std::string& folder, const std::string& name,
+               std::string* staged, std::string* error);
+
+// Renames staged files (staged path, final path) into place, the first of them last, so that an
+// importer that looks for it finds the rest already there; a link planted under a final name is
+// replaced, never followed. On failure nothing of the set is left, staged or final.
+bool LandStagedFiles(const std::vector<std::pair<std::string, std::string>>& files,
+                     std::string* error);
 
 class AssignmentWriter {
  public:
@@ -70,6 +76,8 @@ class AssignmentWriter {
  private:
   // The common frame of the four writers: check the folder, choose the base name (numbered for
   // Mitchell, else the server's), copy parts [first, first + endings.size()) as base + ending.
+  // The set lands whole or not at all: every file is written under a hidden name and flushed
+  // first, and renamed into place only when all are, the envelope (the first ending) last.
   bool WriteLayout(const char* start_message, const std::string& folder, int first,
                    const std::vector<std::string>& endings, bool numbered, std::string* message);
   // The base name from the server for the CCC, ADP and MIE layouts.

@@ -1,11 +1,9 @@
 #include "core/ems/ems_file_types.h"
 
-#include "core/ems/ems_state.h"
-
 namespace brisken::ems {
 
-std::vector<EmsFileType> MakeEmsFileTypes() {
-  return {
+const std::vector<EmsFileType>& EmsFileTypes() {
+  static const std::vector<EmsFileType> types = {
       {"Envelope", "EMSEnvelope", ".env", ".env"},
       {"Administrative-1", "EMSAdministration1", "a.ad1", ".ad1"},
       {"Administrative-2", "EMSAdministration2", "b.ad2", ".ad2"},
@@ -25,10 +23,11 @@ std::vector<EmsFileType> MakeEmsFileTypes() {
       {"Vehicle Memo", "EMSVehicleMemos", "v.dbt", ".dbt"},
       {"MIE File", "MIELocation", kNoFileEnding, kNoFileEnding},
   };
+  return types;
 }
 
-std::vector<AssignmentPart> MakeAssignmentParts() {
-  return {
+const std::vector<AssignmentPart>& AssignmentParts() {
+  static const std::vector<AssignmentPart> parts = {
       {"MIT201env", "temp.env"},       {"MIT201ad1", "temp.ad1"},
       {"MIT201ad2", "temp.ad2"},       {"MIT201veh", "temp.veh"},
       {"MIT201ad1dbt", "tempad1.dbt"}, {"MIT201ad2dbt", "tempad2.dbt"},
@@ -39,11 +38,7 @@ std::vector<AssignmentPart> MakeAssignmentParts() {
       {"CCC201ad2", "temp.ad2"},       {"CCC201veh", "temp.veh"},
       {"CCC201dbt", "temp.dbt"},       {"MIEassign", "temp.mie"},
   };
-}
-
-void InitEMSTables(EmsState& state) {
-  state.file_types = MakeEmsFileTypes();
-  state.assignment_parts = MakeAssignmentParts();
+  return parts;
 }
 
 }  // namespace brisken::ems

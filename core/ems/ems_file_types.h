@@ -24,12 +24,9 @@ inline constexpr char kNoFileEnding[] = ".XXXXX";
 inline constexpr int kEmsFileTypeCount = 18;
 inline constexpr int kMieFileType = 17;
 
-struct EmsState;
-
-// Builds both tables into state; done once when the first IO object is created.
-void InitEMSTables(EmsState& state);
-
-std::vector<EmsFileType> MakeEmsFileTypes();
-std::vector<AssignmentPart> MakeAssignmentParts();
+// Both tables, built on first use and never changed or replaced for the life of the process, so a
+// reference into them stays good whatever else runs meanwhile.
+const std::vector<EmsFileType>& EmsFileTypes();
+const std::vector<AssignmentPart>& AssignmentParts();
 
 }  // namespace brisken::ems

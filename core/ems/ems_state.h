@@ -13,8 +13,8 @@ namespace brisken::ems {
 enum class SharedReader { kEnvelope, kAdmin1, kAdmin2, kVehicle, kTotals, kTaxTier };
 
 struct EmsState {
-  std::vector<EmsFileType> file_types;           // filled by InitEMSTables
-  std::vector<AssignmentPart> assignment_parts;  // filled by InitEMSTables
+  const std::vector<EmsFileType>& file_types = EmsFileTypes();
+  const std::vector<AssignmentPart>& assignment_parts = AssignmentParts();
 
   // The shared reader of one kind of table, made on first use and kept for the process.
   clsXBASE& Reader(SharedReader which) {

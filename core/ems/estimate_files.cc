@@ -27,7 +27,6 @@ void BuildTwoFileEstimate(platform::CaseInsensitiveResolver& resolver, EstimateS
 void BuildEstimateFileList(EmsState& state, platform::Env* env, EstimateSummary& record) {
   record.files.clear();
   record.total_size = 0;
-  if (state.file_types.empty()) InitEMSTables(state);
   platform::CaseInsensitiveResolver resolver;
 
   const std::string& letter = record.system_letter;

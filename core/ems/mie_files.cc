@@ -1,17 +1,14 @@
 #include "core/ems/mie_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
+#include <memory>
 
 #include "core/config/file_helpers.h"
 #include "core/ems/ems_messages.h"
 #include "core/ems/file_reads.h"
 #include "core/ems/member_names.h"
+#include "platform/files.h"
 #include "platform/fs.h"
 
 namespace brisken::ems {
@@ -39,23 +36,16 @@ bool StartsWithIgnoreCase(const std::string& text, const std::string& prefix) {
          platform::EqualsIgnoreCase(text.substr(0, prefix.size()), prefix);
 }
 
-bool NameTaken(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
-bool WriteAll(int fd, const std::string& data, std::string* reason) {
-  size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      *reason = SystemError(errno);
-      return false;
-    }
-    done += static_cast<size_t>(n);
-  }
-  return true;
+// Writes data into a new hidden file in folder and puts it on the disk; *path gets its name.
+bool WriteHidden(const std::string& folder, const std::string& data, std::string* path,
+                 std::string* reason) {
+  std::unique_ptr<platform::OutputFile> file =
+      platform::OutputFile::CreateHidden(folder, "download.mie", path, reason);
+  if (!file) return false;
+  bool ok = file->Write(data, reason) && file->Flush(reason);
+  ok = file->Close(reason) && ok;
+  if (!ok) platform::RemoveFile(*path);
+  return ok;
 }
 
 }  // namespace
@@ -95,34 +85,29 @@ bool LocateMIEFile(const std::string& retrieval_folder, const std::string& claim
 bool SaveMIEFile(platform::Env* env, const std::string& delivery_folder, const std::string& data,
                  std::string* path, std::string* message) {
   message->clear();
-  std::string reason = "no free file name";
+  // The file is whole and on the disk before it gets a name an importer looks for.
+  std::string staged, reason;
+  if (!WriteHidden(delivery_folder, data, &staged, &reason)) {
+    *message = msg::kCannotSaveMiePrefix + reason + ")";
+    return false;
+  }
+  reason = "no free file name";
   for (int attempt = 0; attempt < kMaxNameWaits; ++attempt) {
     double hundredths = std::nearbyint(static_cast<double>(env->SecondsSinceMidnight()) * 100);
     std::string candidate = platform::JoinPath(
         delivery_folder, std::to_string(static_cast<long long>(hundredths)) + kMieEnding);
-    if (NameTaken(candidate)) {
-      env->SleepForMicroseconds(kNameWaitMicros);
-      continue;
+    bool taken = platform::NameTaken(candidate);
+    // Another process may take the same name between the look and the rename: it is never
+    // replaced.
+    if (!taken && platform::RenameNoReplace(staged, candidate, &taken, &reason)) {
+      platform::FlushFolder(delivery_folder);
+      *path = candidate;
+      return true;
     }
-    // O_EXCL: another process may take the same name between the test and the open.
-    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-      if (errno == EEXIST) continue;
-      reason = SystemError(errno);
-      break;
-    }
-    bool written = WriteAll(fd, data, &reason);
-    if (::close(fd) != 0 && written) {
-      written = false;
-      reason = SystemError(errno);
-    }
-    if (!written) {
-      ::unlink(candidate.c_str());
-      break;
-    }
-    *path = candidate;
-    return true;
+    if (!taken) break;
+    env->SleepForMicroseconds(kNameWaitMicros);
   }
+  platform::RemoveFile(staged);
   *message = msg::kCannotSaveMiePrefix + reason + ")";
   return false;
 }

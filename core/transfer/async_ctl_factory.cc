@@ -5,6 +5,9 @@
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <optional>
+
+#include "platform/file_probe.h"
 
 namespace brisken::transfer {
 namespace {
@@ -35,12 +38,30 @@ std::string ResultText(pellam::HResult hr) {
   return text;
 }
 
+// The class's library path as the registry holds it. Every post creates an instance, so the answer
+// is kept while the registry file stays as it was: a registration made meanwhile still counts.
+std::optional<std::string> RegisteredPath(const platform::Registry& registry) {
+  struct Known {
+    std::optional<platform::FileStamp> stamp;
+    std::optional<std::string> path;
+  };
+  static std::mutex mu;
+  static std::map<std::string, Known> known;
+  const std::optional<platform::FileStamp> stamp = platform::StampOf(registry.file());
+  std::lock_guard<std::mutex> lock(mu);
+  auto it = known.find(registry.file());
+  if (stamp && it != known.end() && it->second.stamp == stamp) return it->second.path;
+  Known now{stamp,
+            registry.GetValue(pellam::ClassKey(pellam::kClsidAsyncCtl) + "\\InprocServer32", "")};
+  known[registry.file()] = now;
+  return now.path;
+}
+
 }  // namespace
 
 pellam::IAsyncCtl* RegisteredAsyncCtlFactory::Create(std::string* message) {
   const platform::Registry registry = registry_ ? *registry_ : platform::Registry::ForUser();
-  std::optional<std::string> path =
-      registry.GetValue(pellam::ClassKey(pellam::kClsidAsyncCtl) + "\\InprocServer32", "");
+  std::optional<std::string> path = RegisteredPath(registry);
   if (!path || path->empty()) {
     *message = kClassNotRegistered;
     return nullptr;

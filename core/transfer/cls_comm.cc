@@ -59,6 +59,14 @@ bool clsComm::SendData(const std::string& body, std::string* message) {
   return true;
 }
 
+clsComm::Reply clsComm::Request(const std::string& page, const std::string& body) {
+  Reply reply;
+  PostPage = page;
+  reply.ok = SendData(body, &reply.message);
+  if (reply.ok) reply.body = Response;
+  return reply;
+}
+
 bool clsComm::AppendFileOnServer(const std::string& location, const std::string& chunk_path,
                                  int64_t bytes_sent, std::string* message,
                                  const std::string& transaction_guid) {

@@ -32,6 +32,14 @@ class clsComm {
   // Posts FileToSend to PostPage behind "FileName:", "TransactionGUID:" and "FileSize:".
   bool SendFile(const std::string& remote_name, std::string* message,
                 const std::string& transaction_guid);
+  // What one request came back with: ok with the reply's bytes, or the reason it failed.
+  struct Reply {
+    bool ok = false;
+    std::string body;
+    std::string message;
+  };
+  // Posts body to page, once.
+  Reply Request(const std::string& page, const std::string& body);
   // Posts body to PostPage, once.
   bool SendData(const std::string& body, std::string* message);
   // Posts the chunk file to PostPage as the next piece of the file at location.

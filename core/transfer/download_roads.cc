@@ -14,16 +14,16 @@ using platform::MsgIcon;
 bool TransferEngine::DownloadAssignment() {
   total_bytes_ = 0;
   std::string selection;
-  const int count = state_.settings.GetDeliveryTargets(&selection);
+  const int count = deps_.settings->GetDeliveryTargets(&selection);
   if (count == 0) {
     Ask(text::kNoDestinations, text::kCannotTransferAssignment, MsgButtons::kOk,
         MsgIcon::kInformation);
     return false;
   }
   if (count > 1) {
-    ems::FormatChooser chooser(state_.settings.record(), selection);
-    if (state_.transfer.format_chooser != nullptr)
-      state_.transfer.format_chooser->ShowModal(chooser);
+    ems::FormatChooser chooser(deps_.settings->record(), selection);
+    if (deps_.transfer->format_chooser != nullptr)
+      deps_.transfer->format_chooser->ShowModal(chooser);
     if (!chooser.closed()) chooser.Cancel();
     selection = chooser.selection();
     if (selection.empty()) return false;
@@ -34,7 +34,8 @@ bool TransferEngine::DownloadAssignment() {
   if (ReadAssignment(&message)) {
     DrawStatus(4);
     std::string envelope;
-    if (GetEMSAssignmentBlob(assignment_guid_, text::kEnvelopeExport, &envelope, &message)) {
+    if (GetEMSAssignmentBlob(request_.assignment_guid, text::kEnvelopeExport, &envelope,
+                             &message)) {
       DrawStatus(5);
       if (envelope.empty()) {
         Ask(text::kNoEmsData, text::kCannotTransferAssignment, MsgButtons::kOk,
@@ -44,8 +45,8 @@ bool TransferEngine::DownloadAssignment() {
       cancel_requested_ = false;
       SetCancelVisible(true);
       Pump();
-      ems::AssignmentWriter writer(state_.env, state_.ems, state_.settings.record(), selection,
-                                   state_.session_folder, assignment_guid_, *this);
+      ems::AssignmentWriter writer(deps_.env, *deps_.ems, deps_.settings->record(), selection,
+                                   deps_.session_folder, request_.assignment_guid, *this);
       ok = writer.WriteAssignment(&message);
       delivered_ = writer.written();
     }
@@ -57,7 +58,7 @@ bool TransferEngine::DownloadAssignment() {
 bool TransferEngine::DownloadMIEFile() {
   std::string message, data;
   DrawStatus(10);
-  if (GetMIEBlob(estimate_guid_, &data, &message)) {
+  if (GetMIEBlob(request_.estimate_guid, &data, &message)) {
     DrawStatus(50);
     if (data.empty()) {
       Ask(text::kNoMieData, text::kCannotDownload, MsgButtons::kOk, MsgIcon::kInformation);
@@ -67,8 +68,7 @@ bool TransferEngine::DownloadMIEFile() {
     SetCancelVisible(true);
     Pump();
     std::string path;
-    if (ems::SaveMIEFile(state_.env, state_.settings.record().mie_delivery, data, &path,
-                         &message)) {
+    if (ems::SaveMIEFile(deps_.env, deps_.settings->record().mie_delivery, data, &path, &message)) {
       delivered_.push_back(path);
       DrawStatus(99);
       return true;

@@ -2,14 +2,16 @@
 // chunks of 32,768 bytes (the first written, the rest appended) when the page's ChunkFiles
 // setting is on. Each chunk is copied into the session folder's "Chunks" folder and posted from
 // there, so no request carries more than one chunk and no file is ever held whole in memory.
+// The source's identity is noted before its first byte and compared after its last: a file that
+// changed meanwhile is reported, so that the step sends it again rather than store it torn.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
-#include "core/process_state.h"
 #include "core/transfer/cls_comm.h"
+#include "platform/env.h"
 
 namespace brisken::transfer {
 
@@ -18,6 +20,9 @@ inline constexpr char kChunkFolderName[] = "Chunks";
 inline constexpr char kFileNotFound[] = "File Not Found";
 inline constexpr char kNoChunkDirectory[] = "Cannot create temporary chunk directory";
 inline constexpr char kChunkFileError[] = "Transmit Error: Cannot open source or create chunk file";
+inline constexpr char kChangedWhileSent[] = " changed while it was being sent";
+// The most of a source's extension that a chunk file's name takes.
+inline constexpr size_t kMaxChunkExtension = 32;
 
 // The file an upload step sends.
 struct TransmitSource {
@@ -27,9 +32,16 @@ struct TransmitSource {
 
 class FileTransmitter {
  public:
-  // state: the ChunkFiles setting, the session folder and the event pump; http: the window's
-  // request poster, its ServerName and Secure already set.
-  FileTransmitter(ProcessState& state, clsComm& http) : state_(state), clsHTTP(http) {}
+  // http: the window's request poster, its ServerName and Secure already set; session_folder:
+  // where the chunk folder goes; env: lets pending events run after each chunk.
+  FileTransmitter(platform::Env* env, clsComm& http, std::string session_folder, bool chunk_files)
+      : session_folder(std::move(session_folder)),
+        chunk_files(chunk_files),
+        env_(env),
+        clsHTTP(http) {}
+
+  std::string session_folder;
+  bool chunk_files = true;
 
   // Bytes of completed transfers in the current upload, and the size of the one under way.
   int64_t BytesDone = 0;
@@ -38,13 +50,11 @@ class FileTransmitter {
   // The window's progress handler, called with 100 after each chunk.
   std::function<void(int16_t percent)> clsHTTP_Progress;
 
-  // True with the server's "Location" of the stored file, or false with a message.
+  // True with the server's "Location" of the stored file and *sent the bytes it holds, or false
+  // with a message.
   bool TransmitFile(const std::string& remote_name, const TransmitSource& step,
                     std::string* message, std::string* location,
-                    const std::string& transaction_guid);
-  bool TransmitFileInChunks(const std::string& remote_name, const TransmitSource& step,
-                            std::string* message, std::string* location,
-                            const std::string& transaction_guid);
+                    const std::string& transaction_guid, int64_t* sent = nullptr);
   // The emptied chunk folder with a trailing "/", or "" when it cannot be made.
   std::string PrepareChunkDirectory();
   // Writes bytes to "Chunk" + extension in folder, replacing the last chunk; "" on failure.
@@ -52,9 +62,15 @@ class FileTransmitter {
                              const std::string& extension);
 
  private:
+  bool TransmitWhole(const std::string& remote_name, const TransmitSource& step,
+                     std::string* message, std::string* location,
+                     const std::string& transaction_guid, int64_t* sent);
+  bool TransmitInChunks(const std::string& remote_name, const TransmitSource& step,
+                        std::string* message, std::string* location,
+                        const std::string& transaction_guid, int64_t* sent);
   void ChunkDone(int64_t n);
 
-  ProcessState& state_;
+  platform::Env* env_;
   clsComm& clsHTTP;
 };
 

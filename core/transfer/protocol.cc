@@ -11,6 +11,14 @@ std::string Item(const std::string& guid, const UploadContext& ctx) {
 
 }  // namespace
 
+std::string FieldSafeText(std::string text) {
+  for (char& c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) c = '_';
+  }
+  return text;
+}
+
 std::string Field(const std::string& key, const std::string& value) {
   return key + ":" + value + "\t";
 }

@@ -36,6 +36,9 @@ struct UploadContext {
   std::string worker_type_id;
 };
 
+// A local name or caption as it may travel in a field: a TAB would end the field early and any
+// other control character has no place in it, so each becomes "_".
+std::string FieldSafeText(std::string text);
 // One field "key:value" and its TAB.
 std::string Field(const std::string& key, const std::string& value);
 

@@ -14,19 +14,15 @@ using platform::MsgAnswer;
 using platform::MsgButtons;
 using platform::MsgIcon;
 
-TransferEngine::TransferEngine(ProcessState& state)
-    : state_(state),
-      command_(state.handoff.transfer_command),
-      assignment_guid_(state.handoff.assignment_guid),
-      estimate_guid_(state.handoff.estimate_guid),
-      worker_guid_(state.handoff.worker_guid),
-      worker_type_id_(state.handoff.worker_type_id) {
+TransferEngine::TransferEngine(TransferRequest request, TransferDeps deps)
+    : request_(std::move(request)), deps_(std::move(deps)) {
   caption_ = text::kDesignCaption;
-  clsHTTP_ = std::make_unique<clsComm>(state.env, PosterFactory(state.transfer));
-  clsHTTP_->ServerName = state.handoff.remote_server;
-  clsHTTP_->Secure = state.secure;
+  clsHTTP_ = std::make_unique<clsComm>(deps_.env, PosterFactory(*deps_.transfer));
+  clsHTTP_->ServerName = request_.server;
+  clsHTTP_->Secure = request_.secure;
   clsHTTP_->Progress = [this](int16_t p) { clsHTTP_Progress(p); };
-  transmitter_ = std::make_unique<FileTransmitter>(state, *clsHTTP_);
+  transmitter_ = std::make_unique<FileTransmitter>(deps_.env, *clsHTTP_, deps_.session_folder,
+                                                   request_.chunk_files);
   transmitter_->clsHTTP_Progress = [this](int16_t p) { clsHTTP_Progress(p); };
 }
 
@@ -63,15 +59,16 @@ void TransferEngine::SetCancelLabelVisible(bool visible) {
 }
 
 void TransferEngine::Activate() {
-  if (activated_ || closed_) return;
-  activated_ = true;
+  if (phase_ != Phase::kLoaded) return;
+  phase_ = Phase::kRunning;
   // The page may let go of the object that opened the window while the run pumps events.
   std::shared_ptr<TransferEngine> keep = shared_from_this();
   RunCommand();
   Pump();
-  finished_ = true;
+  phase_ = Phase::kFinished;
   clsHTTP_->Progress = nullptr;
-  config::Pause(state_.env, 0.25f);
+  deps_.session_lock.reset();  // the run no longer needs the session folder
+  config::Pause(deps_.env, deps_.transfer->close_pause_seconds);
   Close();
 }
 
@@ -82,22 +79,23 @@ void TransferEngine::CancelClicked() {
 }
 
 bool TransferEngine::QueryClose() {
-  if (finished_ || !activated_) return true;
+  if (phase_ != Phase::kRunning) return true;
   Notify(EngineChange::kCloseRefused);
   return false;
 }
 
 bool TransferEngine::RequestClose() {
   if (QueryClose()) Close();
-  return closed_;
+  return phase_ == Phase::kClosed;
 }
 
 void TransferEngine::Close() {
-  if (closed_) return;
-  closed_ = true;
+  if (phase_ == Phase::kClosed) return;
+  phase_ = Phase::kClosed;
+  deps_.session_lock.reset();
   Notify(EngineChange::kClosed);
-  state_.ui->CloseWindow(text::kWindowName);
-  if (state_.transfer.window.get() == this) state_.transfer.window.reset();
+  deps_.ui->CloseWindow(text::kWindowName);
+  if (deps_.transfer->window.get() == this) deps_.transfer->window.reset();
 }
 
 bool TransferEngine::RunCommand() {
@@ -109,13 +107,13 @@ bool TransferEngine::RunCommand() {
     if (CurrentStatus) CurrentStatus(text::kBusy, caption_);
     Pump();
   };
-  if (command_ == TransferCommand::kRead) {
+  if (request_.command == TransferCommand::kRead) {
     start(text::kReadCaption);
     ok = DownloadAssignment();
-  } else if (command_ == TransferCommand::kReadMie) {
+  } else if (request_.command == TransferCommand::kReadMie) {
     start(text::kReadMieCaption);
     ok = DownloadMIEFile();
-  } else if (command_ == TransferCommand::kWrite) {
+  } else if (request_.command == TransferCommand::kWrite) {
     start(text::kWriteCaption);
     ok = UploadCollectedInformation();
   } else {
@@ -124,10 +122,7 @@ bool TransferEngine::RunCommand() {
     Pump();
     Ask(text::kInvalidCommand, text::kProgramError, MsgButtons::kOk, MsgIcon::kCritical);
   }
-  if (!ok) {
-    command_ = TransferCommand::kError;
-    state_.handoff.transfer_command = TransferCommand::kError;
-  }
+  if (!ok) request_.command = TransferCommand::kError;
   if (CurrentStatus) {
     if (ok) {
       CurrentStatus(text::kComplete, text::kNoErrors);
@@ -154,22 +149,25 @@ void TransferEngine::clsHTTP_Progress(int16_t percent) {
 
 MsgAnswer TransferEngine::Ask(const std::string& text, const char* title, MsgButtons buttons,
                               MsgIcon icon) {
-  return state_.ui->ShowMessage({text, title, buttons, icon, false});
+  return deps_.ui->ShowMessage({text, title, buttons, icon, false});
 }
 
 // ---- Server readers ---------------------------------------------------------------------------
 
-bool TransferEngine::Send(const char* page, const std::string& body, std::string* message) {
-  clsHTTP_->PostPage = page;
-  return clsHTTP_->SendData(body, message);
+clsComm::Reply TransferEngine::Send(const char* page, const std::string& body) {
+  return clsHTTP_->Request(page, body);
 }
 
 bool TransferEngine::ReadAssignment(std::string* message) {
-  *message = text::kReadingAssignment;
-  if (!Send(kReadAssignmentPage, ReadAssignmentBody(assignment_guid_), message)) return false;
+  const clsComm::Reply sent =
+      Send(kReadAssignmentPage, ReadAssignmentBody(request_.assignment_guid));
+  if (!sent.ok) {
+    *message = sent.message;
+    return false;
+  }
   SetMessage(text::kConnected);
   Pump();
-  const std::string& reply = clsHTTP_->Response;
+  const std::string& reply = sent.body;
   if (!ReadInfoSucceeded(reply, message)) return false;
   *message = text::kDisplayingStatus;
   claim_label_ = text::kClaimPrefix + FieldValue(reply, "ClaimNumber");
@@ -188,8 +186,12 @@ bool TransferEngine::ReadAssignment(std::string* message) {
 bool TransferEngine::ReadExportFrom(const char* page, const std::string& body, std::string* data,
                                     std::string* message) {
   data->clear();
-  if (!Send(page, body, message)) return false;
-  return ReadExport(clsHTTP_->Response, page, data, message);
+  const clsComm::Reply sent = Send(page, body);
+  if (!sent.ok) {
+    *message = sent.message;
+    return false;
+  }
+  return ReadExport(sent.body, page, data, message);
 }
 
 bool TransferEngine::GetEMSAssignmentBlob(const std::string& assignment_guid,
@@ -206,15 +208,17 @@ bool TransferEngine::GetAssignmentEMS(const std::string& assignment_guid, const 
 }
 
 std::string TransferEngine::ReadAssignmentBasename(std::string* message) {
-  *message = text::kReadingBasename;
-  if (!Send(kReadAssignmentBasenamePage, ReadAssignmentBasenameBody(assignment_guid_), message)) {
+  const clsComm::Reply sent =
+      Send(kReadAssignmentBasenamePage, ReadAssignmentBasenameBody(request_.assignment_guid));
+  if (!sent.ok) {
+    *message = sent.message;
     return "";
   }
   SetMessage(text::kConnected);
   Pump();
-  if (!ReadInfoSucceeded(clsHTTP_->Response, message)) return "";
+  if (!ReadInfoSucceeded(sent.body, message)) return "";
   *message = kOkMessage;
-  return FieldValue(clsHTTP_->Response, "Basename");
+  return FieldValue(sent.body, "Basename");
 }
 
 bool TransferEngine::GetMIEBlob(const std::string& estimate_guid, std::string* data,

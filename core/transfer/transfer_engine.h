@@ -4,9 +4,10 @@
 // message label, the claim labels, the bar and the Cancel button and hears every change through
 // EngineObserver; it calls Activate when first shown and forwards Cancel and close requests.
 //
-// Every post goes through the poster factory of the transfer state, the one seam where a front end
-// may move the blocking post off its event thread; the order of steps and the cancel points stay
-// here.
+// The window is made from a TransferRequest (what to do) and TransferDeps (what it works with); it
+// reads nothing else from the process. Every post goes through the poster factory of the transfer
+// state, the one seam where a front end may move the blocking post off its event thread; the
+// order of steps and the cancel points stay here.
 #pragma once
 
 #include <cstdint>
@@ -17,10 +18,10 @@
 
 #include "core/ems/assignment_writer.h"
 #include "core/ems/estimate_summary.h"
-#include "core/process_state.h"
 #include "core/transfer/cls_comm.h"
 #include "core/transfer/file_transmitter.h"
 #include "core/transfer/protocol.h"
+#include "core/transfer/transfer_request.h"
 
 namespace brisken::transfer {
 
@@ -72,9 +73,11 @@ struct UploadStep {
 class TransferEngine final : public ems::AssignmentWindow,
                              public std::enable_shared_from_this<TransferEngine> {
  public:
-  // Loads the window: takes the transfer command and its parameters from the hand-off values and
-  // makes the request poster for the server they name.
-  explicit TransferEngine(ProcessState& state);
+  // Where a window is in its life: made, running its command, done, closed.
+  enum class Phase { kLoaded, kRunning, kFinished, kClosed };
+
+  // Loads the window and makes the request poster for the server the request names.
+  TransferEngine(TransferRequest request, TransferDeps deps);
   ~TransferEngine();
   TransferEngine(const TransferEngine&) = delete;
   TransferEngine& operator=(const TransferEngine&) = delete;
@@ -97,8 +100,11 @@ class TransferEngine final : public ems::AssignmentWindow,
   int16_t bar_extent() const { return bar_extent_; }
   bool cancel_visible() const { return cancel_visible_; }
   bool cancel_label_visible() const { return cancel_label_visible_; }
-  bool finished() const { return finished_; }
-  TransferCommand transfer_command() const { return command_; }
+  Phase phase() const { return phase_; }
+  bool finished() const { return phase_ == Phase::kFinished || phase_ == Phase::kClosed; }
+  TransferCommand transfer_command() const { return request_.command; }
+  const TransferRequest& request() const { return request_; }
+  const std::string& session_folder() const { return deps_.session_folder; }
 
   // Upload bookkeeping, for a view that shows bytes and rate.
   int64_t TotalBytes() const { return total_bytes_; }
@@ -146,23 +152,30 @@ class TransferEngine final : public ems::AssignmentWindow,
   void SetMessage(const std::string& message);
   void SetCancelVisible(bool visible);
   void SetCancelLabelVisible(bool visible);
-  void Pump() { state_.env->ProcessPendingEvents(); }
+  void Pump() { deps_.env->ProcessPendingEvents(); }
   void Close();
   platform::MsgAnswer Ask(const std::string& text, const char* title, platform::MsgButtons buttons,
                           platform::MsgIcon icon);
-  // Posts body to page with SendData.
-  bool Send(const char* page, const std::string& body, std::string* message);
+  // Posts body to page, once.
+  clsComm::Reply Send(const char* page, const std::string& body);
+  // Runs the upload's steps with the silent retry, the resume question and cancel between steps.
+  bool RunUploadSteps();
+  // Waits before a failed step's next round, longer each round, showing the wait.
+  void WaitBeforeRetry(int round);
   bool ReadExportFrom(const char* page, const std::string& body, std::string* data,
                       std::string* message);
   // The describing request of an item, after its file went up.
   bool Describe(const char* page, const std::string& body, std::string* detail);
+  // The Commit, sent again while its reply is lost on the way.
+  bool Commit(std::string* detail);
   bool SendItemFile(const TransmitSource& source, const std::string& remote_name, bool extra_line,
-                    std::string* location, std::string* detail);
+                    std::string* location, std::string* detail, int64_t* sent);
+  bool SendEstimate(const UploadStep& step, const std::string& guid, std::string* detail,
+                    int64_t* sent);
   UploadContext Context() const;
 
-  ProcessState& state_;
-  TransferCommand command_;
-  std::string assignment_guid_, estimate_guid_, worker_guid_, worker_type_id_;
+  TransferRequest request_;
+  TransferDeps deps_;
   std::unique_ptr<clsComm> clsHTTP_;
   std::unique_ptr<FileTransmitter> transmitter_;
   std::vector<EngineObserver*> observers_;
@@ -177,9 +190,7 @@ class TransferEngine final : public ems::AssignmentWindow,
   bool cancel_visible_ = false;
   bool cancel_label_visible_ = false;
   bool cancel_requested_ = false;
-  bool activated_ = false;
-  bool finished_ = false;
-  bool closed_ = false;
+  Phase phase_ = Phase::kLoaded;
 
   int64_t total_bytes_ = 0;
   std::string transaction_guid_;

@@ -115,5 +115,55 @@ TEST_F(TransferCommandsTest, DeliverAsksWhichLocationsAndNoTerminalMeansNo) {
   EXPECT_EQ(ReadFileBytes(j["delivered"][0]), "MIE");
 }
 
+// An unattended run against a server that fails every step ends: each answer --yes gives counts
+// against --retries, the waits between rounds grow and are shown, and the last error is reported.
+TEST_F(TransferCommandsTest, YesAgainstAFailingServerEndsAfterItsRetries) {
+  std::vector<std::string> faults;
+  for (int k = 1; k <= 40; ++k) {
+    faults.push_back("--fault");
+    faults.push_back("InsertFileAttachment.asp:" + std::to_string(k) + ":fail:Disk full");
+  }
+  testing::DataupServer server(faults);
+  ASSERT_EQ(server.RunCommand("seed-assignment", {"--guid", "{A}"}), 0);
+  const std::string notes = dir_.WriteFile("notes.txt", "shop notes");
+  const testing::ProgramResult r =
+      testing::RunCli(dir_.path(),
+                      {"--yes", "upload", "--server", server.server_name(), "--assignment", "{A}",
+                       "--worker", "{W}", "--worker-type", "7", "--file", notes, "--retries", "2"},
+                      60);
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 1) << r.err;
+  size_t questions = 0;
+  for (size_t at = r.err.find("resume sending?"); at != std::string::npos;
+       at = r.err.find("resume sending?", at + 1))
+    ++questions;
+  EXPECT_EQ(questions, 2u) << r.err;
+  EXPECT_NE(r.err.find("Waiting 1 s before trying again"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Waiting 2 s before trying again"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Disk full"), std::string::npos);
+  EXPECT_NE(r.out.find("ERROR"), std::string::npos);
+  EXPECT_NE(server.Dump()["transactions"][0]["state"], "committed");
+}
+
+// A document's description taken from its file name travels as one field: a TAB in the name
+// would end it early.
+TEST_F(TransferCommandsTest, ADocumentNameWithATabBecomesAUsableDescription) {
+  testing::DataupServer server;
+  ASSERT_EQ(server.RunCommand("seed-assignment", {"--guid", "{A}"}), 0);
+  const std::string pdf = dir_.WriteFile("repair\torder.pdf", "%PDF-1.4\n%%EOF\n");
+  std::string out;
+  ASSERT_EQ(Cli({"upload", "--server", server.server_name(), "--assignment", "{A}", "--worker",
+                 "{W}", "--worker-type", "7", "--pdf", pdf},
+                &out),
+            0)
+      << out;
+  nlohmann::json tx = server.Dump()["transactions"][0];
+  ASSERT_EQ(tx["items"].size(), 1u);
+  std::string description;
+  for (const auto& f : tx["items"][0]["fields"])
+    if (f[0] == "Description") description = f[1];
+  EXPECT_EQ(description, "repair_order.pdf");
+}
+
 }  // namespace
 }  // namespace brisken

@@ -223,8 +223,10 @@ TEST_F(IOTest, RefusedCommandsShowTheirMessage) {
   ui.boxes.clear();
   EXPECT_FALSE(io.DeliverMIEFile(Variant::Text("{G}"), Variant::Text("srv")));
   EXPECT_TRUE(ui.boxes.empty());
-  EXPECT_EQ(state.handoff.transfer_command, transfer::TransferCommand::kReadMie);
-  EXPECT_EQ(state.handoff.estimate_guid, "{G}");
+  ASSERT_TRUE(io.transfer_window());
+  EXPECT_EQ(io.transfer_window()->request().command, transfer::TransferCommand::kReadMie);
+  EXPECT_EQ(io.transfer_window()->request().estimate_guid, "{G}");
+  EXPECT_EQ(io.transfer_window()->request().server, "srv");
   EXPECT_EQ(ui.opened, std::vector<std::string>{kTransferWindow});
 }
 
@@ -239,10 +241,10 @@ TEST_F(IOTest, TransferCommandWhileEngineOpenDoesNotStartASecondRun) {
   EXPECT_EQ(ui.opened, std::vector<std::string>{kTransferWindow});
   EXPECT_EQ(ui.brought_front, std::vector<std::string>{kTransferWindow});
   EXPECT_EQ(io.LastIOStatusID(), "COMPLETE");  // not reset: no new window was created
-  EXPECT_EQ(state.handoff.transfer_command, transfer::TransferCommand::kWrite);
-  EXPECT_EQ(state.handoff.assignment_guid, "{B}");
-  EXPECT_EQ(state.handoff.worker_type_id, "3");
-  EXPECT_EQ(state.handoff.remote_server, "other");
+  // The window that runs keeps the command it was made for.
+  EXPECT_EQ(io.transfer_window()->request().command, transfer::TransferCommand::kRead);
+  EXPECT_EQ(io.transfer_window()->request().assignment_guid, "{A}");
+  EXPECT_EQ(io.transfer_window()->request().server, "host:8080");
 }
 
 TEST_F(IOTest, StatusRelayAndHeartbeat) {

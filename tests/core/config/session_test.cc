@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <memory>
 
 #include "core/process_state.h"
 #include "platform/fs.h"
@@ -125,19 +126,45 @@ TEST_F(SessionTest, UncreatableFoldersAreReported) {
   EXPECT_EQ(other.command_status, "Cannot create master file");
 }
 
-// Sixteen processes claim slots at the same moment: claims are serialised by the lock, so each run
-// of eight claims hands out 1..8 once, and the counter ends where sixteen claims leave it.
-TEST_F(SessionTest, ConcurrentProcessesNeverShareASlotInARound) {
+// A slot whose owner still lives is neither handed out again nor emptied: when all eight are held
+// the next process goes on past eight, and a slot let go is handed out again in its turn.
+TEST_F(SessionTest, AHeldSlotIsSkippedAndNeverEmptied) {
+  ASSERT_TRUE(OpenSession(state));
+  const std::string mine = state.session_folder + "/photo.jpg";
+  dir.WriteFile(mine.substr(dir.path().size() + 1), "mine");
+  std::vector<std::unique_ptr<ProcessState>> others;
+  std::vector<std::string> folders;
+  for (int i = 0; i < 8; ++i) {
+    others.push_back(std::make_unique<ProcessState>(&env, &ui));
+    ASSERT_TRUE(OpenSession(*others.back()));
+    folders.push_back(platform::BaseNameOf(others.back()->session_folder));
+  }
+  EXPECT_EQ(folders, (std::vector<std::string>{"IEUser2", "IEUser3", "IEUser4", "IEUser5",
+                                               "IEUser6", "IEUser7", "IEUser8", "IEUser9"}));
+  EXPECT_EQ(ReadFileBytes(mine), "mine");
+
+  others[2].reset();  // the owner of IEUser4 ends
+  ProcessState next(&env, &ui);
+  ASSERT_TRUE(OpenSession(next));
+  EXPECT_EQ(platform::BaseNameOf(next.session_folder), "IEUser4");
+  EXPECT_EQ(ReadFileBytes(mine), "mine");
+}
+
+// Sixteen processes claim slots at the same moment and stay alive until all have one: each gets a
+// slot of its own, the eight of the pool and then the slots past it.
+TEST_F(SessionTest, ConcurrentProcessesNeverShareASlot) {
   constexpr int kProcesses = 16;
-  int go[2], results[2];
+  int go[2], results[2], done[2];
   ASSERT_EQ(::pipe(go), 0);
   ASSERT_EQ(::pipe(results), 0);
+  ASSERT_EQ(::pipe(done), 0);
   std::vector<pid_t> children;
   for (int i = 0; i < kProcesses; ++i) {
     pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       ::close(go[1]);
+      ::close(done[1]);
       char c;
       while (::read(go[0], &c, 1) > 0) {
       }  // returns 0 when the parent closes its end: all start together
@@ -157,23 +184,27 @@ TEST_F(SessionTest, ConcurrentProcessesNeverShareASlotInARound) {
             std::stoi(s.session_folder.substr(s.session_folder.rfind("IEUser") + 6)));
       ssize_t unused = ::write(results[1], &slot, sizeof slot);
       (void)unused;
+      while (::read(done[0], &c, 1) > 0) {
+      }  // the slot stays held until the parent has every answer
       ::_exit(0);
     }
     children.push_back(pid);
   }
   ::close(go[0]);
   ::close(results[1]);
+  ::close(done[0]);
   ::close(go[1]);
   std::map<int, int> counts;
   int16_t slot;
-  while (::read(results[0], &slot, sizeof slot) == sizeof slot) ++counts[slot];
+  for (int i = 0; i < kProcesses && ::read(results[0], &slot, sizeof slot) == sizeof slot; ++i)
+    ++counts[slot];
+  ::close(done[1]);
   ::close(results[0]);
   for (pid_t pid : children) ::waitpid(pid, nullptr, 0);
 
   std::map<int, int> want;
-  for (int s = 1; s <= 8; ++s) want[s] = 2;
+  for (int s = 1; s <= kProcesses; ++s) want[s] = 1;
   EXPECT_EQ(counts, want);
-  EXPECT_EQ(ReadFileBytes(Master()), Counter(1));
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ using Naming = EmsSetWriter::Naming;
 
 class EstimateReaderTest : public ::testing::Test {
  protected:
-  EstimateReaderTest() { InitEMSTables(state_); }
+  EstimateReaderTest() = default;
 
   bool Read(const std::string& env, EstimateSummary* r) {
     return ReadEstimateSummary(state_, env, r);

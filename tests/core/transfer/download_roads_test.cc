@@ -1,10 +1,13 @@
 // The assignment and MIE downloads end to end: the transfer window driven through IO against the
 // reference server, writing into delivery folders of the test.
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 
@@ -115,6 +118,26 @@ TEST_F(DownloadRoadsTest, MitchellDeliveryWritesSevenFilesUnderOneNumber) {
   EXPECT_TRUE(ui_.boxes.empty());
 }
 
+// A delivery that runs out of room half way leaves none of its set under a final name and no
+// temporary either, and reports nothing delivered.
+TEST_F(DownloadRoadsTest, ADeliveryOntoAFullDiskLeavesNothingBehind) {
+  StartServer();
+  std::map<std::string, std::string> seeded = {{"EMSEnvelope", "envelope"}};
+  for (const char* part : kMitchellParts) seeded[part] = std::string(3000, 'm');
+  SeedAssignment(seeded);
+  const std::string folder = Location(1, "EMS: Mitchell");
+  // Room for four of the seven files.
+  if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=16k") != 0) {
+    GTEST_SKIP() << "no small file system can be mounted here: " << std::strerror(errno);
+  }
+  const std::vector<std::string> events = RunDeliver();
+  const std::vector<std::string> left = Names(folder);
+  ::umount2(folder.c_str(), MNT_DETACH);
+  EXPECT_EQ(events, kFailed);
+  EXPECT_EQ(left, std::vector<std::string>{});
+  EXPECT_TRUE(engine_->delivered().empty());
+}
+
 TEST_F(DownloadRoadsTest, TwoLayoutsInOneRunEachGetTheirOwnParts) {
   StartServer();
   std::vector<std::string> parts(std::begin(kMitchellParts), std::end(kMitchellParts));
@@ -149,7 +172,6 @@ TEST_F(DownloadRoadsTest, AFailingFirstLocationAndASucceedingSecondReportSuccess
 }
 
 TEST_F(DownloadRoadsTest, EveryFailureEndsInOneBoxWithItsMessage) {
-  ems::InitEMSTables(state_.ems);
   struct Case {
     std::string name;
     std::function<void()> setup;

@@ -40,7 +40,7 @@ class FileTransmitterTest : public PosterTest {
     std::string message;
     ASSERT_TRUE(http_->SendData(BeginAttachmentTransactionBody(), &message)) << message;
     txn_ = FieldValue(http_->Response, "TransactionGUID");
-    tx_ = std::make_unique<FileTransmitter>(state_, *http_);
+    tx_ = std::make_unique<FileTransmitter>(&env_, *http_, state_.session_folder, true);
     recording_->posts.clear();
   }
   // (page, CurrSize, BlobSize or FileSize) of each recorded post.
@@ -92,7 +92,7 @@ TEST_F(FileTransmitterTest, ChunkBoundaries) {
 TEST_F(FileTransmitterTest, WithChunkingOffTheFileGoesWholeInOneRequest) {
   DataupServer server;
   Connect(server);
-  state_.chunk_files = false;
+  tx_->chunk_files = false;
   std::string bytes = Pattern(100000);
   TransmitSource step{dir_.WriteFile("doc.pdf", bytes), 100000};
   std::string message, location;
@@ -129,7 +129,7 @@ TEST_F(FileTransmitterTest, ServerRefusalsAndTransportFailuresGiveTheirMessages)
   DataupServer server(
       {"--fault", "WriteFile.asp:1:fail:No space", "--fault", "WriteFile.asp:2:nostatus"});
   Connect(server);
-  state_.chunk_files = false;
+  tx_->chunk_files = false;
   TransmitSource step{dir_.WriteFile("a.bin", "abc"), 3};
   std::string message, location;
   EXPECT_FALSE(tx_->TransmitFile("{G}", step, &message, &location, txn_));
@@ -138,7 +138,7 @@ TEST_F(FileTransmitterTest, ServerRefusalsAndTransportFailuresGiveTheirMessages)
   EXPECT_EQ(message, "");
   EXPECT_EQ(tx_->BytesDone, 0);
 
-  state_.chunk_files = true;
+  tx_->chunk_files = true;
   http_->ServerName = "127.0.0.1:1";
   EXPECT_FALSE(tx_->TransmitFile("{G}", step, &message, &location, txn_));
   EXPECT_EQ(message, "InternetConnect failed, error 12029");
@@ -149,15 +149,15 @@ TEST_F(FileTransmitterTest, MissingEmptyOrUnchunkableSourcesAreRefusedBeforeAnyR
   Connect(server);
   std::string message, location;
   for (bool chunked : {true, false}) {
-    state_.chunk_files = chunked;
+    tx_->chunk_files = chunked;
     EXPECT_FALSE(tx_->TransmitFile("r", {dir_.Sub("none"), 5}, &message, &location, txn_));
     EXPECT_EQ(message, kFileNotFound);
     EXPECT_FALSE(
         tx_->TransmitFile("r", {dir_.WriteFile("empty", ""), 0}, &message, &location, txn_));
     EXPECT_EQ(message, kFileNotFound);
   }
-  state_.chunk_files = true;
-  state_.session_folder = dir_.WriteFile("not-a-folder", "x");
+  tx_->chunk_files = true;
+  tx_->session_folder = dir_.WriteFile("not-a-folder", "x");
   EXPECT_FALSE(tx_->TransmitFile("r", {dir_.WriteFile("a", "a"), 1}, &message, &location, txn_));
   EXPECT_EQ(message, kNoChunkDirectory);
   EXPECT_TRUE(recording_->posts.empty());
@@ -165,7 +165,7 @@ TEST_F(FileTransmitterTest, MissingEmptyOrUnchunkableSourcesAreRefusedBeforeAnyR
 
 TEST_F(FileTransmitterTest, ChunkFilesAreNamedByTheSourcesOwnExtension) {
   clsComm http(&env_, recording_.get());
-  FileTransmitter tx(state_, http);
+  FileTransmitter tx(&env_, http, state_.session_folder, true);
   std::string folder = tx.PrepareChunkDirectory();
   ASSERT_EQ(folder, state_.session_folder + "/Chunks/");
   ASSERT_EQ(tx.WriteChunkFile(folder, "1", ".JPG"), folder + "Chunk.JPG");
@@ -255,9 +255,6 @@ class AcceptingFactory : public AsyncCtlFactory {
 TEST(FileTransmitterLarge, CountsPast2GiB) {
   testing::TempDir dir;
   testing::FakeEnv env(dir.path());
-  testing::ScriptedUi ui;
-  ProcessState state(&env, &ui, dir.Sub("ZamtLocal.ini"));
-  state.session_folder = dir.path();
   const int64_t size = (int64_t{1} << 31) + 5;  // sparse: no disk is used
   const std::string path = dir.Sub("huge.bin");
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0600);
@@ -266,15 +263,14 @@ TEST(FileTransmitterLarge, CountsPast2GiB) {
 
   AcceptingFactory factory;
   clsComm http(&env, &factory);
-  FileTransmitter tx(state, http);
+  FileTransmitter tx(&env, http, dir.path(), false);
   std::string message, location;
-  state.chunk_files = false;
   ASSERT_TRUE(tx.TransmitFile("r", {path, size}, &message, &location, "{T}")) << message;
   EXPECT_EQ(FieldValue(factory.last_body, "FileSize"), "2147483653");
   EXPECT_EQ(tx.BytesDone, size);
 
   tx.BytesDone = 0;
-  state.chunk_files = true;
+  tx.chunk_files = true;
   ASSERT_TRUE(tx.TransmitFile("r", {path, size}, &message, &location, "{T}")) << message;
   EXPECT_EQ(FieldValue(factory.last_body, "CurrSize"), "2147483648");
   EXPECT_EQ(FieldValue(factory.last_body, "BlobSize"), "5");

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "core/automation/io.h"
+#include "core/automation/window_requests.h"
 #include "core/transfer/transfer_texts.h"
 #include "core/transfer/upload_progress.h"
 #include "tests/support/fake_env.h"
@@ -34,8 +35,9 @@ class TransferEngineTest : public ::testing::Test {
 };
 
 TEST_F(TransferEngineTest, AnUnknownCommandSaysSoAndRaisesOnlyTheError) {
-  state_.handoff.transfer_command = TransferCommand::kNone;  // no command was handed over
-  auto engine = std::make_shared<TransferEngine>(state_);
+  // No command was asked for.
+  auto engine =
+      std::make_shared<TransferEngine>(TransferRequest{}, automation::TransferDepsOf(state_));
   std::vector<std::string> events;
   engine->CurrentStatus = [&](const std::string& s, const std::string& m) {
     events.push_back(s + "/" + m);
@@ -48,7 +50,7 @@ TEST_F(TransferEngineTest, AnUnknownCommandSaysSoAndRaisesOnlyTheError) {
   EXPECT_EQ(ui_.boxes[0].title, "Program Error");
   EXPECT_EQ(ui_.boxes[0].icon, platform::MsgIcon::kCritical);
   EXPECT_TRUE(poster_.posts.empty());
-  EXPECT_EQ(state_.handoff.transfer_command, TransferCommand::kError);
+  EXPECT_EQ(engine->transfer_command(), TransferCommand::kError);
   EXPECT_TRUE(engine->finished());
   EXPECT_TRUE(engine->QueryClose());
 }
@@ -72,7 +74,8 @@ TEST_F(TransferEngineTest, UploadBarIsExactForAnySize) {
 }
 
 TEST_F(TransferEngineTest, TheBarKeepsItsLongestExtentUntilCleared) {
-  auto engine = std::make_shared<TransferEngine>(state_);
+  auto engine =
+      std::make_shared<TransferEngine>(TransferRequest{}, automation::TransferDepsOf(state_));
   engine->DrawStatus(60);
   engine->DrawStatus(20);
   EXPECT_EQ(engine->percent(), 20);

@@ -2,10 +2,14 @@
 // reference server, with faults from the server or the scripted poster.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include "core/config/session.h"
 #include "core/ems/ems_file_types.h"
 #include "core/ems/estimate_reader.h"
 #include "core/transfer/reply_reader.h"
 #include "core/transfer/transfer_texts.h"
+#include "platform/fs.h"
 #include "tests/core/ems/support/ems_set_writer.h"
 #include "tests/core/transfer/engine_fixture.h"
 
@@ -36,6 +40,22 @@ class UploadRoadTest : public EngineTest {
     std::map<std::string, std::string> out;
     for (const auto& f : tx["files"]) out[f["location"]] = ReadFileBytes(f["path"]);
     return out;
+  }
+  // Overwrites path from its first byte without making a new file, as an editor saving in place.
+  static void RewriteInPlace(const std::string& path, const std::string& bytes) {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  // Calls change after each post of a file or chunk, until change returns false.
+  void AfterEachFilePost(const std::function<bool()>& change) {
+    env_.on_pump = [this, change, seen = size_t{0}]() mutable {
+      const std::vector<std::string> pages = poster_->Pages();
+      if (pages.size() == seen) return;
+      seen = pages.size();
+      if (pages.back() == "WriteFile.asp" || pages.back() == "AppendToFile.asp") {
+        if (!change()) env_.on_pump = nullptr;
+      }
+    };
   }
   std::string Field(const nlohmann::json& item, const std::string& key) {
     for (const auto& f : item["fields"])
@@ -78,7 +98,6 @@ TEST_F(UploadRoadTest, SevenStepsInOrderWithFilesStoredByteForByte) {
                                    .Set(testing::EmsTable::kEnvelope, "EST_SYSTEM", "A")
                                    .omit(testing::EmsTable::kTaxTier)
                                    .Write();
-  ems::InitEMSTables(state_.ems);
   ems::EstimateSummary estimate;
   std::string why;
   ASSERT_TRUE(ems::ReadEstimateSummary(state_.ems, env_path, &estimate, &why)) << why;
@@ -166,7 +185,7 @@ TEST_F(UploadRoadTest, NoToTheResumeQuestionStopsWithTheTransactionOpen) {
             "Uploading Information\r\n\r\nAction: Uploading Image\r\nError: Quota\r\n\r\n\r\n"
             "Failure #1\r\nDo you want to resume sending?");
   EXPECT_EQ(FirstTransaction()["state"], "open");
-  EXPECT_EQ(state_.handoff.transfer_command, TransferCommand::kError);
+  EXPECT_EQ(engine_->transfer_command(), TransferCommand::kError);
 }
 
 TEST_F(UploadRoadTest, ALostAppendReplyStartsTheFileOverSoTheRecordNamesAWholeFile) {
@@ -180,6 +199,14 @@ TEST_F(UploadRoadTest, ALostAppendReplyStartsTheFileOverSoTheRecordNamesAWholeFi
   ASSERT_EQ(tx["items"].size(), 1u);
   const std::string location = Field(tx["items"][0], "Location");
   EXPECT_EQ(StoredShas(tx)[location], Bytes(80000, 1));
+}
+
+TEST_F(UploadRoadTest, AFileSentAgainCountsItsBytesOnce) {
+  StartServer({"--fault", "AppendToFile.asp:2:fail:Busy"});
+  AddPhoto("front.jpg", 80000);  // a write and two appends, the second refused once
+  EXPECT_EQ(RunUpload(), kDone);
+  EXPECT_TRUE(ui_.boxes.empty());  // the silent retry carried it
+  EXPECT_EQ(engine_->BytesDone(), engine_->TotalBytes());
 }
 
 TEST_F(UploadRoadTest, CancelIsAskedAfterTheCurrentStepAndNeverAfterTheLast) {
@@ -245,6 +272,173 @@ TEST_F(UploadRoadTest, AControlCharacterInAFileNameTravelsAsAnUnderscore) {
   EXPECT_EQ(Field(tx["items"][0], "FileName"), "a_b_.txt");
   EXPECT_EQ(Field(tx["items"][0], "Description"), "Odd name");
   EXPECT_EQ(StoredShas(tx)[Field(tx["items"][0], "Location")], "text");
+}
+
+// A source rewritten in place or grown while it goes up is sent again from its first byte, and the
+// record names the size that was sent.
+TEST_F(UploadRoadTest, AFileChangedWhileItIsSentIsSentAgainFromTheStart) {
+  struct Case {
+    const char* name;
+    std::string after;
+  } cases[] = {
+      {"rewritten at the same size", Bytes(100000, 7)},
+      {"grown", Bytes(150000, 9)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartServer();
+    const std::string path = dir_.WriteFile("notes.bin", Bytes(100000, 1));
+    state_.lists.AddListEntry(ListKind::kFiles, path, "Notes");
+    AfterEachFilePost([&] {
+      RewriteInPlace(path, c.after);
+      return false;
+    });
+    EXPECT_EQ(RunUpload(), kDone);
+    env_.on_pump = nullptr;
+    nlohmann::json tx = FirstTransaction();
+    ASSERT_EQ(tx["items"].size(), 1u);
+    EXPECT_TRUE(StoredShas(tx)[Field(tx["items"][0], "Location")] == c.after)
+        << "the stored file is not the file as it is now";
+    EXPECT_EQ(Field(tx["items"][0], "FileSize"), std::to_string(c.after.size()));
+  }
+}
+
+TEST_F(UploadRoadTest, AFileThatKeepsChangingFailsNamingIt) {
+  StartServer();
+  const std::string path = dir_.WriteFile("live.bin", Bytes(70000, 1));
+  state_.lists.AddListEntry(ListKind::kFiles, path, "Live");
+  int round = 0;
+  AfterEachFilePost([&] {
+    RewriteInPlace(path, Bytes(70000, ++round + 1));
+    return true;
+  });
+  ui_.QueueAnswer(MsgAnswer::kNo);
+  EXPECT_EQ(RunUpload(), kFailed);
+  env_.on_pump = nullptr;
+  ASSERT_EQ(ui_.boxes.size(), 1u);
+  EXPECT_NE(ui_.boxes[0].text.find(path + " changed while it was being sent"), std::string::npos)
+      << ui_.boxes[0].text;
+  EXPECT_TRUE(FirstTransaction()["items"].empty());
+}
+
+// An estimate re-saved by the estimating system while the photos go is sent as it is when its own
+// step starts: the header fields and the tables agree.
+TEST_F(UploadRoadTest, AnEstimateResavedBeforeItsStepIsSentAsItIsThen) {
+  StartServer();
+  AddPhoto("front.jpg", 40000);
+  const std::string folder = dir_.Sub("ems");
+  auto write = [&](const std::string& claim) {
+    return testing::EmsSetWriter(folder, "12345")
+        .Set(testing::EmsTable::kAdmin1, "CLM_NO", claim)
+        .Write();
+  };
+  const std::string env_path = write("OLD-1");
+  ems::EstimateSummary estimate;
+  std::string why;
+  ASSERT_TRUE(ems::ReadEstimateSummary(state_.ems, env_path, &estimate, &why)) << why;
+  state_.lists.AddListEntry(estimate);
+  AfterEachFilePost([&] {
+    write("NEW-2");
+    return false;
+  });
+  EXPECT_EQ(RunUpload(), kDone);
+  env_.on_pump = nullptr;
+  nlohmann::json tx = FirstTransaction();
+  ASSERT_EQ(tx["items"].size(), 2u);
+  EXPECT_EQ(Field(tx["items"][1], "PreparseClaimNumber").substr(0, 6), "NEW-2 ");
+  const std::map<std::string, std::string> stored = StoredShas(tx);
+  for (const auto& f : tx["items"][1]["fields"]) {
+    if (f[0] == "EMSAdministration1") {
+      EXPECT_TRUE(stored.at(f[1]) == ReadFileBytes(folder + "/12345.ad1"));
+    }
+  }
+}
+
+// A page that creates IO while an upload runs leaves the file-type tables the upload reads in
+// place.
+TEST_F(UploadRoadTest, AnIOCreatedDuringAnUploadLeavesTheTablesInPlace) {
+  StartServer();
+  const std::string env_path = testing::EmsSetWriter(dir_.Sub("ems"), "12345").Write();
+  ems::EstimateSummary estimate;
+  std::string why;
+  ASSERT_TRUE(ems::ReadEstimateSummary(state_.ems, env_path, &estimate, &why)) << why;
+  state_.lists.AddListEntry(estimate);
+  const ems::EmsFileType* tables = &state_.ems.file_types[0];
+  AfterEachFilePost([&] {
+    automation::IO second_tab(state_);
+    return true;
+  });
+  EXPECT_EQ(RunUpload(), kDone);
+  env_.on_pump = nullptr;
+  EXPECT_EQ(&state_.ems.file_types[0], tables);
+  nlohmann::json tx = FirstTransaction();
+  ASSERT_EQ(tx["items"].size(), 1u);
+  // The record names each file's location by its table, after thirteen fields of its own.
+  const nlohmann::json& record = tx["items"][0]["fields"];
+  const std::vector<ems::EstimateFile>& files = engine_->steps()[1].estimate.files;
+  ASSERT_EQ(record.size(), 13u + files.size());
+  for (size_t j = 0; j < files.size(); ++j) {
+    EXPECT_EQ(record[13 + j][0],
+              ems::EmsFileTypes()[static_cast<size_t>(files[j].type)].table_name);
+  }
+}
+
+// The chunk file takes the source's extension, but never so much of it that its name is too long.
+TEST_F(UploadRoadTest, AVeryLongExtensionStillMakesAChunkFile) {
+  StartServer();
+  const std::string path = dir_.WriteFile("a." + std::string(250, 'x'), Bytes(40000, 3));
+  state_.lists.AddListEntry(ListKind::kFiles, path, "Long");
+  EXPECT_EQ(RunUpload(), kDone);
+  nlohmann::json tx = FirstTransaction();
+  ASSERT_EQ(tx["items"].size(), 1u);
+  EXPECT_TRUE(StoredShas(tx)[Field(tx["items"][0], "Location")] == Bytes(40000, 3));
+}
+
+// A Commit whose reply is lost on the way is sent again, more than once, before the step counts as
+// failed: the server answers a repeated Commit of a transaction it committed SUCCESS.
+TEST_F(UploadRoadTest, ALostCommitReplyIsAskedAgainBeforeFailing) {
+  testing::ScriptedPoster canned;
+  canned.Answer(kReadAssignmentPage, "Status:SUCCESS\tClaimNumber:C-1\t");
+  canned.Answer(kBeginAttachmentTransactionPage, "Status:SUCCESS\tTransactionGUID:{T}\t");
+  canned.Answer(kCommitAttachmentTransactionPage, "Status:SUCCESS\t");
+  canned.DropReply(3);
+  canned.DropReply(4);
+  state_.transfer.poster_factory = &canned;
+  EXPECT_EQ(Run([&](automation::IO& io) {
+              io.MoveFilesToServer(automation::Variant::Text(kAssignment),
+                                   automation::Variant::Text("{W}"), automation::Variant::Text("7"),
+                                   automation::Variant::Text("127.0.0.1:9"));
+            }),
+            kDone);
+  EXPECT_EQ(
+      canned.Pages(),
+      (std::vector<std::string>{
+          "ReadAssignment.asp", "BeginAttachmentTransaction.asp", "CommitAttachmentTransaction.asp",
+          "CommitAttachmentTransaction.asp", "CommitAttachmentTransaction.asp"}));
+  EXPECT_TRUE(ui_.boxes.empty());
+}
+
+// A page reloaded during an upload calls Init again: the upload keeps the session folder it started
+// in, and no later session of the process takes or empties it.
+TEST_F(UploadRoadTest, AnInitDuringAnUploadLeavesTheUploadItsFolder) {
+  StartServer();
+  ASSERT_TRUE(config::OpenSession(state_));
+  const std::string folder = state_.session_folder;
+  AddPhoto("front.jpg", 100000);
+  std::vector<std::string> later;
+  AfterEachFilePost([&] {
+    for (int i = 0; i < 8; ++i) {
+      EXPECT_TRUE(config::OpenSession(state_));
+      later.push_back(state_.session_folder);
+    }
+    return false;
+  });
+  EXPECT_EQ(RunUpload(), kDone);
+  env_.on_pump = nullptr;
+  EXPECT_EQ(engine_->session_folder(), folder);
+  ASSERT_EQ(later.size(), 8u);
+  for (const std::string& f : later) EXPECT_NE(f, folder);
+  EXPECT_TRUE(platform::FileSizeOf(folder + "/Chunks/Chunk.jpg").has_value());
 }
 
 }  // namespace
