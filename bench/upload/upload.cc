@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "core/process_state.h"
+#include "core/automation/process_state.h"
 #include "core/transfer/file_transmitter.h"
 #include "core/transfer/protocol.h"
 #include "core/transfer/reply_reader.h"

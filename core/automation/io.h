@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "core/automation/process_state.h"
 #include "core/automation/variant.h"
-#include "core/process_state.h"
 #include "core/transfer/transfer_engine.h"
 #include "core/window_names.h"
 

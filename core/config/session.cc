@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <optional>
 
+#include "core/automation/process_state.h"
 #include "core/config/file_helpers.h"
-#include "core/process_state.h"
 #include "platform/file_lock.h"
 #include "platform/fs.h"
 

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "core/automation/item_lists.h"
 #include "core/config/settings.h"
 #include "core/ems/estimate_candidates.h"
+#include "core/item_lists.h"
 #include "core/model_observer.h"
 #include "platform/env.h"
 #include "platform/ui_port.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "core/process_state.h"
+#include "core/automation/process_state.h"
 #include "core/transfer/cls_comm.h"
 
 namespace brisken::transfer {

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "core/automation/process_state.h"
 #include "core/ems/assignment_writer.h"
-#include "core/ems/estimate_summary.h"
-#include "core/process_state.h"
+#include "core/estimate_summary.h"
 #include "core/transfer/cls_comm.h"
 #include "core/transfer/file_transmitter.h"
 #include "core/transfer/protocol.h"

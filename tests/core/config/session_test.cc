@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <map>
 
-#include "core/process_state.h"
+#include "core/automation/process_state.h"
 #include "platform/fs.h"
 #include "tests/support/fake_env.h"
 #include "tests/support/scripted_ui.h"

@@ -1,4 +1,4 @@
-#include "core/automation/item_lists.h"
+#include "core/item_lists.h"
 
 #include <utility>
 

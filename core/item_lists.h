@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ems/estimate_summary.h"
+#include "core/estimate_summary.h"
 #include "core/model_observer.h"
 
 namespace brisken::automation {

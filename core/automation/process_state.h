@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "core/automation/item_lists.h"
 #include "core/config/settings.h"
 #include "core/ems/ems_state.h"
+#include "core/item_lists.h"
 #include "core/media/media_state.h"
 #include "core/transfer/transfer_state.h"
 #include "platform/env.h"

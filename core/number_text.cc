@@ -1,4 +1,4 @@
-#include "core/ems/number_text.h"
+#include "core/number_text.h"
 
 #include <cctype>
 #include <cstdlib>
