@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace brisken::ems {
+namespace brisken {
 
 struct EstimateFile {
   std::string path;
@@ -29,4 +29,10 @@ struct EstimateSummary {
   std::string mie_path;
 };
 
-}  // namespace brisken::ems
+// The names these had when the record lived with ems; new code uses the names above.
+namespace ems {
+using brisken::EstimateFile;
+using brisken::EstimateSummary;
+}  // namespace ems
+
+}  // namespace brisken

@@ -41,7 +41,7 @@ struct ProcessState {
   platform::UiPort* ui;
 
   config::Settings settings;
-  automation::ItemLists lists;
+  ItemLists lists;
   HandOff handoff;
 
   int live_io_objects = 0;  // IO objects alive in the process

@@ -46,7 +46,7 @@ struct EstimatePickerDeps {
   platform::Env* env;
   platform::UiPort* ui;
   config::Settings* settings;
-  automation::ItemLists* lists;
+  ItemLists* lists;
 };
 
 // What the command that opened the picker asked for, read once when it opens.

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace brisken::automation {
+namespace brisken {
 namespace {
 
 TEST(ItemListsTest, NamesCompareExactly) {
@@ -62,4 +62,4 @@ TEST(ItemListsTest, FullListRefusesAppend) {
 }
 
 }  // namespace
-}  // namespace brisken::automation
+}  // namespace brisken

@@ -19,7 +19,6 @@
 #include "tests/support/temp_dir.h"
 
 using brisken::kImagePicker;
-using brisken::automation::ListKind;
 using brisken::desktop::Agent;
 using brisken::desktop::PhotoCell;
 using brisken::desktop::PhotoPickerView;

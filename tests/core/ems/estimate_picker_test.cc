@@ -180,7 +180,7 @@ TEST_F(EstimatePickerTest, AttachAddsTheSelectedEstimate) {
 
   picker_.ClickCell(1, 1);
   picker_.Attach();
-  ASSERT_EQ(state_.lists.Count(automation::ListKind::kEstimates), 1);
+  ASSERT_EQ(state_.lists.Count(ListKind::kEstimates), 1);
   const EstimateSummary& r = state_.lists.Estimate(1);
   EXPECT_EQ(r.envelope_path, env);
   EXPECT_EQ(r.base_name, folder_ + "/E1");
@@ -208,7 +208,7 @@ TEST_F(EstimatePickerTest, SelectModeAndDollarClaimAttachSilently) {
     EXPECT_TRUE(picker.closed()) << claim;
   }
   EXPECT_TRUE(ui_.boxes.empty());
-  EXPECT_EQ(state_.lists.Count(automation::ListKind::kEstimates), 2);
+  EXPECT_EQ(state_.lists.Count(ListKind::kEstimates), 2);
   state_.current_policy_claim = "SELECT";
   Open(picker_);
   EXPECT_EQ(picker_.attach_caption(), "Select Estimate");
@@ -227,12 +227,12 @@ TEST_F(EstimatePickerTest, MitchellEstimateNeedsItsMieFileWhenMieIsOn) {
   EXPECT_EQ(ui_.boxes[0].text, "A corresponding MIE file could not be located. ");
   EXPECT_EQ(ui_.boxes[0].title, "Cannot Attach Estimate");
   EXPECT_EQ(ui_.boxes[0].icon, platform::MsgIcon::kCritical);
-  EXPECT_EQ(state_.lists.Count(automation::ListKind::kEstimates), 0);
+  EXPECT_EQ(state_.lists.Count(ListKind::kEstimates), 0);
   EXPECT_FALSE(picker_.closed());
 
   std::string mie = dir_.WriteFile("mie/2345_678.mie", "x");
   picker_.Attach();
-  ASSERT_EQ(state_.lists.Count(automation::ListKind::kEstimates), 1);
+  ASSERT_EQ(state_.lists.Count(ListKind::kEstimates), 1);
   EXPECT_EQ(state_.lists.Estimate(1).mie_path, mie);
   EXPECT_EQ(state_.lists.Estimate(1).system_letter, "M");
 }

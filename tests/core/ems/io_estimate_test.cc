@@ -46,7 +46,7 @@ TEST_F(IoEstimateTest, ManualSelectAddsOnlyReadableEstimates) {
   ASSERT_TRUE(io_.ManualSelectEMS(Variant::Text(good)));
   ASSERT_TRUE(io_.ManualSelectEMS(Variant::Text(good)));  // duplicates are not looked for
   ASSERT_EQ(state_.lists.Count(ListKind::kEstimates), 2);
-  const ems::EstimateSummary& r = state_.lists.Estimate(1);
+  const EstimateSummary& r = state_.lists.Estimate(1);
   EXPECT_EQ(r.envelope_path, good);
   EXPECT_EQ(r.vehicle, "2004 FORD F150");
   EXPECT_EQ(r.base_name, dir_.Sub("a/12345"));
