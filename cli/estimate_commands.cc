@@ -21,13 +21,7 @@ constexpr char kUsage[] =
 ordered_json SummaryJson(const ems::EmsState& ems, const EstimateSummary& r) {
   ordered_json j;
   j["envelope_path"] = NameText(r.envelope_path);
-  j["estimate_id"] = TableText(r.estimate_id);
-  j["supplement_number"] = TableText(r.supplement_number);
-  j["vehicle"] = TableText(r.vehicle);
-  j["owner"] = TableText(r.owner);
-  j["insured"] = TableText(r.insured);
-  j["claim_number"] = TableText(r.claim_number);
-  j["policy_number"] = TableText(r.policy_number);
+  for (const auto& [name, member] : kEstimateFieldNames) j[name] = TableText(r.*member);
   j["base_name"] = NameText(r.base_name);
   j["system_letter"] = TableText(r.system_letter);
   j["total_size"] = r.total_size;

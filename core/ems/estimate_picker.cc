@@ -206,14 +206,8 @@ void EstimatePicker::AttachEstimate(int row) {
     }
   }
   EstimateSummary r;
+  r.fields() = c.fields();
   r.envelope_path = c.envelope_path;
-  r.estimate_id = c.estimate_id;
-  r.supplement_number = c.supplement_number;
-  r.vehicle = c.vehicle;
-  r.owner = c.owner;
-  r.insured = c.insured;
-  r.claim_number = c.claim_number;
-  r.policy_number = c.policy_number;
   r.base_name = c.envelope_path.substr(0, c.envelope_path.size() - 4);
   r.system_letter = SystemLetterOf(c.system_code);
   r.mie_path = mie_path;

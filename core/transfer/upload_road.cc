@@ -198,9 +198,7 @@ bool TransferEngine::PerformUploadStep(int s, std::string* report) {
         if (!ok) break;
         files.emplace_back(table, location);
       }
-      const EstimatePreparse preparse{e.vehicle,      e.claim_number,      e.insured,
-                                      e.estimate_id,  e.supplement_number, e.policy_number,
-                                      e.system_letter};
+      const EstimatePreparse preparse{e.fields(), e.system_letter};
       ok = ok &&
            Describe(kInsertEMSEstimatePage,
                     InsertEMSEstimateBody(guid, step.size, Context(), preparse, files), &detail);
