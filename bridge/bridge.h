@@ -13,7 +13,7 @@
 #include "bridge/origin_policy.h"
 #include "bridge/ui_thread.h"
 #include "bridge/ws_server.h"
-#include "core/process_state.h"
+#include "core/automation/process_state.h"
 
 namespace brisken::bridge {
 

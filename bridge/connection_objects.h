@@ -14,7 +14,7 @@
 #include "bridge/member_calls.h"
 #include "bridge/progress_relay.h"
 #include "bridge/wire.h"
-#include "core/process_state.h"
+#include "core/automation/process_state.h"
 
 namespace brisken::bridge {
 

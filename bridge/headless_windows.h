@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bridge/ui_thread.h"
-#include "core/process_state.h"
+#include "core/automation/process_state.h"
 #include "platform/ui_port.h"
 
 namespace brisken::bridge {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/process_state.h"
+#include "core/automation/process_state.h"
 
 namespace brisken::cli {
 

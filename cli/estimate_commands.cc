@@ -18,21 +18,15 @@ constexpr char kUsage[] =
     "usage: brisken-cli estimate info PATH.env | field PATH.env NAME | list | attach PATH.env |"
     " locate-mie CLAIM\n";
 
-ordered_json SummaryJson(const ems::EmsState& ems, const ems::EstimateSummary& r) {
+ordered_json SummaryJson(const ems::EmsState& ems, const EstimateSummary& r) {
   ordered_json j;
   j["envelope_path"] = NameText(r.envelope_path);
-  j["estimate_id"] = TableText(r.estimate_id);
-  j["supplement_number"] = TableText(r.supplement_number);
-  j["vehicle"] = TableText(r.vehicle);
-  j["owner"] = TableText(r.owner);
-  j["insured"] = TableText(r.insured);
-  j["claim_number"] = TableText(r.claim_number);
-  j["policy_number"] = TableText(r.policy_number);
+  for (const auto& [name, member] : kEstimateFieldNames) j[name] = TableText(r.*member);
   j["base_name"] = NameText(r.base_name);
   j["system_letter"] = TableText(r.system_letter);
   j["total_size"] = r.total_size;
   ordered_json files = ordered_json::array();
-  for (const ems::EstimateFile& f : r.files) {
+  for (const EstimateFile& f : r.files) {
     ordered_json file;
     file["path"] = NameText(f.path);
     file["size"] = f.size;
@@ -74,7 +68,7 @@ int Fail(CommandContext& ctx, const std::string& message) {
 int Info(CommandContext& ctx) {
   if (ctx.args.size() != 2) return *ctx.err << kUsage, 2;
   ems::EmsState& ems = ctx.state->ems;
-  ems::EstimateSummary record;
+  EstimateSummary record;
   std::string reason;
   if (!ems::ReadEstimateSummary(ems, ctx.args[1], &record, &reason)) {
     return Fail(ctx, "cannot read the estimate: " + reason);
@@ -172,14 +166,14 @@ int Attach(CommandContext& ctx) {
     platform::CaseInsensitiveResolver resolver;
     const std::string path = ems::ResolveExistingFile(resolver, ctx.args[1]);
     std::string reason = ctx.args[1] + ": File Not Found";
-    ems::EstimateSummary unused;
+    EstimateSummary unused;
     if (!path.empty()) ems::ReadEstimateSummary(ctx.state->ems, path, &unused, &reason);
     return Fail(ctx, "cannot attach the estimate: " + reason);
   }
-  const ems::EstimateSummary& r =
-      ctx.state->lists.Estimate(ctx.state->lists.Count(automation::ListKind::kEstimates));
+  const EstimateSummary& r =
+      ctx.state->lists.Estimate(ctx.state->lists.Count(ListKind::kEstimates));
   ordered_json j = SummaryJson(ctx.state->ems, r);
-  j["estimates_count"] = ctx.state->lists.Count(automation::ListKind::kEstimates);
+  j["estimates_count"] = ctx.state->lists.Count(ListKind::kEstimates);
   PrintRecord(ctx, j);
   return 0;
 }

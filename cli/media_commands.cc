@@ -19,8 +19,6 @@
 namespace brisken::cli {
 namespace {
 
-using automation::ListKind;
-
 bool ParseCount(const std::string& text, int min, int* value) {
   try {
     size_t used = 0;

@@ -11,7 +11,7 @@
 
 #include "bridge/bridge.h"
 #include "core/automation/io.h"
-#include "core/process_state.h"
+#include "core/automation/process_state.h"
 #include "desktop/qt_env.h"
 #include "desktop/qt_ui_thread.h"
 #include "desktop/window_host.h"

@@ -82,8 +82,9 @@ EstimatePickerView::EstimatePickerView(ems::EstimatePickerDeps deps,
   connect(refresh, &QPushButton::clicked, this,
           [this] { InPicker([this] { picker_->Refresh(); }); });
   connect(cancel, &QPushButton::clicked, this, &EstimatePickerView::reject);
-  connect(table_model_.get(), &EstimateTableModel::checkClicked, this,
-          [this](int row) { InPicker([this, row] { picker_->ClickCell(row, 1); }); });
+  connect(table_model_.get(), &EstimateTableModel::checkClicked, this, [this](int row) {
+    InPicker([this, row] { picker_->ClickCell(row, ems::PickerColumn::kCheck); });
+  });
   connect(table_model_.get(), &EstimateTableModel::valueChanged, this, [this](const QString& name) {
     if (name == QLatin1String(ems::EstimatePicker::kModeValue)) ShowMode();
   });

@@ -12,32 +12,28 @@ namespace brisken::desktop {
 
 namespace {
 
+using ems::PickerColumn;
+
 struct Column {
-  int grid_column;
+  PickerColumn grid_column;
   const char* caption;
   int sample_chars;  // typical width of a text value
 };
 
-// The grid's columns in the order shown; 8 carries no value.
+// The grid's columns in the order shown; kUnused is left out.
 constexpr std::array<Column, 11> kColumns = {{
-    {1, "", 0},
-    {2, "Date", 0},
-    {3, "System", 1},
-    {4, "Insurance Company", 22},
-    {5, "Claim #", 14},
-    {6, "Amount", 0},
-    {7, "Vehicle", 24},
-    {9, "Supplement", 3},
-    {10, "Insured", 18},
-    {11, "Owner", 18},
-    {12, "Claimant", 18},
+    {PickerColumn::kCheck, "", 0},
+    {PickerColumn::kDate, "Date", 0},
+    {PickerColumn::kSystem, "System", 1},
+    {PickerColumn::kInsuranceCompany, "Insurance Company", 22},
+    {PickerColumn::kClaimNumber, "Claim #", 14},
+    {PickerColumn::kAmount, "Amount", 0},
+    {PickerColumn::kVehicle, "Vehicle", 24},
+    {PickerColumn::kSupplement, "Supplement", 3},
+    {PickerColumn::kInsured, "Insured", 18},
+    {PickerColumn::kOwner, "Owner", 18},
+    {PickerColumn::kClaimant, "Claimant", 18},
 }};
-
-constexpr int kCheckColumn = 1;
-constexpr int kDateColumn = 2;
-constexpr int kSystemColumn = 3;
-constexpr int kAmountColumn = 6;
-constexpr int kSupplementColumn = 9;
 
 QString DateText(std::time_t time) {
   return QLocale().toString(QDateTime::fromSecsSinceEpoch(time), QLocale::ShortFormat);
@@ -54,9 +50,9 @@ EstimateTableModel::EstimateTableModel(ems::EstimatePicker& picker, QObject* par
 
 EstimateTableModel::~EstimateTableModel() { picker_.notifier().RemoveObserver(this); }
 
-int EstimateTableModel::GridColumnOf(int column) {
+ems::PickerColumn EstimateTableModel::GridColumnOf(int column) {
   return column >= 0 && column < static_cast<int>(kColumns.size()) ? kColumns[column].grid_column
-                                                                   : 0;
+                                                                   : PickerColumn::kUnused;
 }
 
 int EstimateTableModel::rowCount(const QModelIndex& parent) const {
@@ -70,17 +66,18 @@ int EstimateTableModel::columnCount(const QModelIndex& parent) const {
 QVariant EstimateTableModel::data(const QModelIndex& index, int role) const {
   if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
     return {};
-  const int grid_column = GridColumnOf(index.column());
-  if (role == Qt::TextAlignmentRole && grid_column == kAmountColumn)
+  const PickerColumn grid_column = GridColumnOf(index.column());
+  if (role == Qt::TextAlignmentRole && grid_column == PickerColumn::kAmount)
     return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-  if (role == Qt::CheckStateRole && grid_column == kCheckColumn)
+  if (role == Qt::CheckStateRole && grid_column == PickerColumn::kCheck)
     return picker_.IsSelected(index.row() + 1) ? Qt::Checked : Qt::Unchecked;
-  if (role != Qt::DisplayRole || grid_column == kCheckColumn) return {};
+  if (role != Qt::DisplayRole || grid_column == PickerColumn::kCheck) return {};
   // The first cell a view asks for reads the row's details.
   return DisplayOf(grid_column, picker_.Cell(index.row() + 1, grid_column));
 }
 
-QVariant EstimateTableModel::DisplayOf(int grid_column, const ems::PickerCell& cell) const {
+QVariant EstimateTableModel::DisplayOf(PickerColumn grid_column,
+                                       const ems::PickerCell& cell) const {
   using Kind = ems::PickerCell::Kind;
   switch (cell.kind) {
     case Kind::kEmpty:
@@ -93,9 +90,9 @@ QVariant EstimateTableModel::DisplayOf(int grid_column, const ems::PickerCell& c
     case Kind::kText:
       return ShowTableText(cell.text);
     case Kind::kInteger:
-      if (grid_column == kSystemColumn)
+      if (grid_column == PickerColumn::kSystem)
         return ShowText(ems::SystemLetterOf(static_cast<int16_t>(cell.integer)));
-      if (grid_column == kSupplementColumn)
+      if (grid_column == PickerColumn::kSupplement)
         return cell.integer == 1 ? QStringLiteral("Yes") : QString();
       return QLocale().toString(static_cast<qlonglong>(cell.integer));
   }
@@ -104,7 +101,7 @@ QVariant EstimateTableModel::DisplayOf(int grid_column, const ems::PickerCell& c
 
 bool EstimateTableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
   if (role != Qt::CheckStateRole || !checkIndex(index, CheckIndexOption::IndexIsValid) ||
-      GridColumnOf(index.column()) != kCheckColumn)
+      GridColumnOf(index.column()) != PickerColumn::kCheck)
     return false;
   const int row = index.row() + 1;
   const bool want = value.toInt() == Qt::Checked;
@@ -115,7 +112,7 @@ bool EstimateTableModel::setData(const QModelIndex& index, const QVariant& value
 Qt::ItemFlags EstimateTableModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
   Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
-  if (GridColumnOf(index.column()) == kCheckColumn) f |= Qt::ItemIsUserCheckable;
+  if (GridColumnOf(index.column()) == PickerColumn::kCheck) f |= Qt::ItemIsUserCheckable;
   return f;
 }
 
@@ -128,12 +125,12 @@ QVariant EstimateTableModel::headerData(int section, Qt::Orientation orientation
 
 QString EstimateTableModel::SampleText(int column) {
   switch (GridColumnOf(column)) {
-    case 0:
-    case kCheckColumn:
+    case PickerColumn::kUnused:
+    case PickerColumn::kCheck:
       return {};
-    case kDateColumn:
+    case PickerColumn::kDate:
       return DateText(QDateTime(QDate(2000, 12, 28), QTime(23, 59)).toSecsSinceEpoch());
-    case kAmountColumn:
+    case PickerColumn::kAmount:
       return AmountText(-999999.99);
     default:
       return QString(kColumns[column].sample_chars, QLatin1Char('N'));

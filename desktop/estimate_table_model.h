@@ -2,7 +2,7 @@
 // asks for, so a row's details are loaded when the row is first painted, and turns the picker's
 // notices into Qt's model signals. A check in the first column is reported as checkClicked, for
 // the window to pass to the picker; the change shows once the picker reports it.
-// Grid column 8 carries no value and is left out; the picker must outlive this model.
+// The grid's unused column carries no value and is left out; the picker must outlive this model.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -28,7 +28,7 @@ class EstimateTableModel : public QAbstractTableModel, private ModelObserver {
                       int role = Qt::DisplayRole) const override;
 
   // The picker's grid column shown in a Qt column.
-  static int GridColumnOf(int column);
+  static ems::PickerColumn GridColumnOf(int column);
   // A value as wide as the column's usual ones, for sizing it without reading any row.
   static QString SampleText(int column);
 
@@ -44,7 +44,7 @@ class EstimateTableModel : public QAbstractTableModel, private ModelObserver {
   void RowsChanged(int first, int last) override;
   void ValueChanged(std::string_view name) override;
 
-  QVariant DisplayOf(int grid_column, const ems::PickerCell& cell) const;
+  QVariant DisplayOf(ems::PickerColumn grid_column, const ems::PickerCell& cell) const;
 
   ems::EstimatePicker& picker_;
 };

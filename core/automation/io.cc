@@ -260,23 +260,16 @@ bool IO::ManualSelectEMS(const Variant& env_file) {
   return state_.lists.AddListEntry(record);
 }
 
-IO::BasicEstimateInfo IO::GetBasicEstimateInfo(const Variant& file) {
-  BasicEstimateInfo info;
-  info.vehicle = info.claim_no = info.policy_no = info.insured = info.owner = "<error>";
+EstimateFields IO::GetBasicEstimateInfo(const Variant& file) {
+  EstimateFields info;
+  info.vehicle = info.claim_number = info.policy_number = info.insured = info.owner = "<error>";
   const std::string path = file.ToText();
   if (path.size() < 4 || platform::ToUpperAscii(path.substr(path.size() - 4)) != ".ENV") {
     return info;
   }
   ems::EstimateSummary record;
   if (!ems::ReadEstimateSummary(state_.ems, path, &record)) return info;
-  info.vehicle = record.vehicle;
-  info.claim_no = record.claim_number;
-  info.policy_no = record.policy_number;
-  info.insured = record.insured;
-  info.owner = record.owner;
-  info.estimate_id = record.estimate_id;
-  info.supp_no = record.supplement_number;
-  return info;
+  return record.fields();
 }
 
 bool IO::Get_Estimate_Field(const Variant& field_name) {

@@ -10,8 +10,9 @@
 #include <memory>
 #include <string>
 
+#include "core/automation/process_state.h"
 #include "core/automation/variant.h"
-#include "core/process_state.h"
+#include "core/estimate_summary.h"
 #include "core/transfer/transfer_engine.h"
 #include "core/window_names.h"
 
@@ -71,10 +72,7 @@ class IO {
   void PerformSetup();
   bool ManualSelectEMS(const Variant& env_file);
 
-  struct BasicEstimateInfo {
-    std::string vehicle, claim_no, policy_no, insured, estimate_id, supp_no, owner;
-  };
-  BasicEstimateInfo GetBasicEstimateInfo(const Variant& file);
+  EstimateFields GetBasicEstimateInfo(const Variant& file);
   bool Get_Estimate_Field(const Variant& field_name);
 
   bool DeliverAssignment(const Variant& assignment_guid, const Variant& remote_server);

@@ -41,13 +41,13 @@ int16_t I16(const Variant& v) { return static_cast<int16_t>(v.int_value()); }
 int32_t I32(const Variant& v) { return static_cast<int32_t>(v.int_value()); }
 
 CallOutcome GetBasicEstimateInfo(IO& io, Args a) {
-  IO::BasicEstimateInfo info = io.GetBasicEstimateInfo(a[0]);
+  EstimateFields info = io.GetBasicEstimateInfo(a[0]);
   a[1] = Variant::Text(info.vehicle);
-  a[2] = Variant::Text(info.claim_no);
-  a[3] = Variant::Text(info.policy_no);
+  a[2] = Variant::Text(info.claim_number);
+  a[3] = Variant::Text(info.policy_number);
   a[4] = Variant::Text(info.insured);
   a[5] = Variant::Text(info.estimate_id);
-  a[6] = Variant::Text(info.supp_no);
+  a[6] = Variant::Text(info.supplement_number);
   a[7] = Variant::Text(info.owner);
   return Done();
 }

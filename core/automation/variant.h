@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "core/number_text.h"
+
 namespace brisken::automation {
 
 // How an automation call fails; the page sees these as the standard dispatch errors.
@@ -69,15 +71,6 @@ class Variant {
   double double_ = 0;
   std::string text_;
 };
-
-// True when text reads whole as a decimal number (optionally signed, with a fraction or exponent),
-// blanks around it allowed.
-bool IsNumericText(const std::string& text);
-// The number of text's leading numeric characters, 0 when it starts with none.
-double LeadingNumber(const std::string& text);
-// Rounds half to even and clamps into the 32-bit range; nullopt when the value lies outside it.
-std::optional<int32_t> RoundToInt32(double value);
-std::optional<int16_t> RoundToInt16(double value);
 
 // Reads a date text ("YYYY-MM-DD", "MM/DD/YYYY", optionally followed by "HH:MM[:SS]") into local
 // calendar time; nullopt when it is no valid date.

@@ -2,10 +2,11 @@
 // the hand-off values of the command that opened it. A front end builds its models through these.
 #pragma once
 
+#include "core/automation/process_state.h"
 #include "core/config/setup_form.h"
 #include "core/ems/estimate_picker.h"
 #include "core/media/photo_picker.h"
-#include "core/process_state.h"
+#include "core/automation/process_state.h"
 #include "core/transfer/transfer_request.h"
 
 namespace brisken::automation {

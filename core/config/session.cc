@@ -5,8 +5,8 @@
 #include <memory>
 #include <optional>
 
+#include "core/automation/process_state.h"
 #include "core/config/file_helpers.h"
-#include "core/process_state.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
 #include "platform/fs.h"

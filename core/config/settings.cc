@@ -1,7 +1,7 @@
 #include "core/config/settings.h"
 
-#include "core/automation/variant.h"
 #include "core/config/file_helpers.h"
+#include "core/number_text.h"
 #include "platform/fs.h"
 
 namespace brisken::config {
@@ -80,8 +80,8 @@ void Settings::LoadSettings() {
     // A number outside the 16-bit range is taken as if the key were empty.
     if (t.empty()) {
       *f.number = 0;
-    } else if (f.kind == SettingField::Kind::kNumber || automation::IsNumericText(t)) {
-      *f.number = automation::RoundToInt16(automation::LeadingNumber(t)).value_or(0);
+    } else if (f.kind == SettingField::Kind::kNumber || IsNumericText(t)) {
+      *f.number = RoundToInt16(LeadingNumber(t)).value_or(0);
     }
   }
   notifier_.EndReset();
@@ -98,7 +98,7 @@ bool Settings::SetValue(const std::string& key, const std::string& value) {
     if (f.text) {
       *f.text = value;
     } else {
-      *f.number = automation::RoundToInt16(automation::LeadingNumber(value)).value_or(0);
+      *f.number = RoundToInt16(LeadingNumber(value)).value_or(0);
     }
     notifier_.ValueChanged(f.key);
     return true;

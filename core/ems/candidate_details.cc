@@ -3,8 +3,8 @@
 
 #include "core/ems/estimate_candidates.h"
 #include "core/ems/member_names.h"
-#include "core/ems/number_text.h"
 #include "core/ems/xbase.h"
+#include "core/number_text.h"
 
 namespace brisken::ems {
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/estimate_summary.h"
 #include "platform/fs.h"
 
 namespace brisken::ems {
@@ -22,24 +23,19 @@ struct QuoteFile {
   int64_t size = 0;
 };
 
-struct EstimateCandidate {
+// The envelope gives the estimate ID and the supplement number; the details give the other
+// fields, and the company, claimant and VIN, each with its trailing blanks removed.
+struct EstimateCandidate : EstimateFields {
   std::string envelope_path;
   std::time_t file_date = 0;
   int64_t file_length = 0;
   int16_t system_code = 0;  // A 1, C 2, M 3, P 4, anything else 0
   bool supplement = false;  // TRANS_TYPE "S"
-  std::string estimate_id;  // as stored
   std::string status;
-  std::string supplement_number;
 
   bool details_loaded = false;
-  std::string insurance_company;  // the rest trailing blanks removed
-  std::string claim_number;
-  std::string policy_number;
-  std::string insured;
-  std::string owner;
+  std::string insurance_company;
   std::string claimant;  // only when the customer is the claimant
-  std::string vehicle;
   std::string vin;
   std::optional<int32_t> total_cents;  // none when N_TTL_AMT is missing, blank or no number
 };

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/ems/ems_state.h"
-#include "core/ems/estimate_summary.h"
+#include "core/estimate_summary.h"
 #include "platform/env.h"
 
 namespace brisken::ems {

@@ -95,54 +95,55 @@ const EstimateCandidate& EstimatePicker::Loaded(int row) const {
 
 const EstimateCandidate& EstimatePicker::Candidate(int row) const { return Loaded(row); }
 
-PickerCell EstimatePicker::Cell(int row, int column) const {
+PickerCell EstimatePicker::Cell(int row, PickerColumn column) const {
   if (!ValidRow(row)) return {};
   const EstimateCandidate& c = Loaded(row);
   switch (column) {
-    case 1: {
+    case PickerColumn::kCheck: {
       PickerCell cell;
       cell.kind = PickerCell::Kind::kCheck;
       cell.checked = selected_[row];
       return cell;
     }
-    case 2: {
+    case PickerColumn::kDate: {
       PickerCell cell;
       cell.kind = PickerCell::Kind::kDateTime;
       cell.time = c.file_date;
       return cell;
     }
-    case 3:
+    case PickerColumn::kSystem:
       return Integer(c.system_code);
-    case 4:
+    case PickerColumn::kInsuranceCompany:
       return Text(c.insurance_company);
-    case 5:
+    case PickerColumn::kClaimNumber:
       return Text(c.claim_number);
-    case 6: {
+    case PickerColumn::kAmount: {
       if (!c.total_cents) return {};
       PickerCell cell;
       cell.kind = PickerCell::Kind::kAmount;
       cell.amount = *c.total_cents / 100.0;
       return cell;
     }
-    case 7:
+    case PickerColumn::kVehicle:
       return Text(c.vehicle);
-    case 9:
+    case PickerColumn::kSupplement:
       return Integer(c.supplement ? 1 : 0);
-    case 10:
+    case PickerColumn::kInsured:
       return Text(c.insured);
-    case 11:
+    case PickerColumn::kOwner:
       return Text(c.owner);
-    case 12:
+    case PickerColumn::kClaimant:
       return Text(c.claimant);
-    default:
+    case PickerColumn::kUnused:
       return {};
   }
+  return {};
 }
 
 bool EstimatePicker::IsSelected(int row) const { return ValidRow(row) && selected_[row]; }
 
-void EstimatePicker::ClickCell(int row, int column) {
-  if (row < 1 || column != 1 || !ValidRow(row)) return;
+void EstimatePicker::ClickCell(int row, PickerColumn column) {
+  if (column != PickerColumn::kCheck || !ValidRow(row)) return;
   SingleSelectEst(row);
 }
 
@@ -206,14 +207,8 @@ void EstimatePicker::AttachEstimate(int row) {
     }
   }
   EstimateSummary r;
+  r.fields() = c.fields();
   r.envelope_path = c.envelope_path;
-  r.estimate_id = c.estimate_id;
-  r.supplement_number = c.supplement_number;
-  r.vehicle = c.vehicle;
-  r.owner = c.owner;
-  r.insured = c.insured;
-  r.claim_number = c.claim_number;
-  r.policy_number = c.policy_number;
   r.base_name = c.envelope_path.substr(0, c.envelope_path.size() - 4);
   r.system_letter = SystemLetterOf(c.system_code);
   r.mie_path = mie_path;

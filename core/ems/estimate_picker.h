@@ -11,14 +11,30 @@
 #include <string>
 #include <vector>
 
-#include "core/automation/item_lists.h"
 #include "core/config/settings.h"
 #include "core/ems/estimate_candidates.h"
+#include "core/item_lists.h"
 #include "core/model_observer.h"
 #include "platform/env.h"
 #include "platform/ui_port.h"
 
 namespace brisken::ems {
+
+// The grid's columns as the window numbers them. kUnused (8) carries no value and is not shown.
+enum class PickerColumn {
+  kCheck = 1,
+  kDate,
+  kSystem,
+  kInsuranceCompany,
+  kClaimNumber,
+  kAmount,
+  kVehicle,
+  kUnused,
+  kSupplement,
+  kInsured,
+  kOwner,
+  kClaimant,
+};
 
 // One grid cell as the view formats it.
 struct PickerCell {
@@ -46,7 +62,7 @@ struct EstimatePickerDeps {
   platform::Env* env;
   platform::UiPort* ui;
   config::Settings* settings;
-  automation::ItemLists* lists;
+  ItemLists* lists;
 };
 
 // What the command that opened the picker asked for, read once when it opens.
@@ -72,12 +88,12 @@ class EstimatePicker {
 
   int RowCount() const { return static_cast<int>(candidates_.size()); }
   // Loads the row's details the first time they are needed.
-  PickerCell Cell(int row, int column) const;
+  PickerCell Cell(int row, PickerColumn column) const;
   const EstimateCandidate& Candidate(int row) const;
   // The rows as they stand, details loaded or not.
   const std::vector<EstimateCandidate>& candidates() const { return candidates_; }
-  // Only a click in column 1 of a row changes anything: it toggles that row alone.
-  void ClickCell(int row, int column);
+  // Only a click in the check column changes anything: it toggles that row alone.
+  void ClickCell(int row, PickerColumn column);
 
   // The "Attach"/"Select" button.
   void Attach();
@@ -101,7 +117,6 @@ class EstimatePicker {
   bool auto_attach_pending() const { return auto_attach_pending_; }
   bool closed() const { return closed_; }
 
-  static constexpr int kColumnCount = 12;
   // Names of the values outside the rows, as ValueChanged gives them.
   static constexpr char kModeValue[] = "mode";
   static constexpr char kClosedValue[] = "closed";

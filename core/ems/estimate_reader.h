@@ -8,8 +8,8 @@
 #include <string>
 
 #include "core/ems/ems_state.h"
-#include "core/ems/estimate_summary.h"
 #include "core/ems/field_value.h"
+#include "core/estimate_summary.h"
 
 namespace brisken::ems {
 

@@ -14,7 +14,7 @@
 #include "core/ems/file_reads.h"
 #include "core/ems/member_names.h"
 #include "core/ems/memo_file.h"
-#include "core/ems/number_text.h"
+#include "core/number_text.h"
 #include "platform/fs.h"
 
 namespace brisken::ems {

@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <string>
 
-#include "core/automation/io.h"
 #include "core/config/file_helpers.h"
+#include "core/item_lists.h"
 #include "core/media/media_messages.h"
 #include "core/media/photo_prep.h"
 #include "core/media/print_capture.h"
+#include "core/window_names.h"
 #include "platform/fs.h"
 
 namespace brisken::media {

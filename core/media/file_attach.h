@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/process_state.h"
+#include "core/automation/process_state.h"
 
 namespace brisken::media {
 

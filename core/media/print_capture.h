@@ -7,7 +7,7 @@
 #include <ctime>
 #include <string>
 
-#include "core/process_state.h"
+#include "core/automation/process_state.h"
 
 namespace brisken::media {
 

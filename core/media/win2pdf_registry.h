@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/process_state.h"
+#include "core/automation/process_state.h"
 
 namespace brisken::media {
 

@@ -66,11 +66,12 @@ std::string InsertEMSEstimateBody(const std::string& guid, int64_t total_size,
       Field("GUID", guid) + Field("FileSize", std::to_string(total_size)) +
       Field("AssignmentGUID", ctx.assignment_guid) +
       Field("TransactionGUID", ctx.transaction_guid) + Field("WorkerGUID", ctx.worker_guid) +
-      Field("WorkerTypeID", ctx.worker_type_id) + Field("PreparseVehicle", p.vehicle) +
-      Field("PreparseClaimNumber", p.claim_number) + Field("PreparseInsured", p.insured) +
-      Field("PreparseEstimateNumber", p.estimate_number) +
-      Field("PreparseSupplementNumber", p.supplement_number) +
-      Field("PreparsePolicyNumber", p.policy_number) +
+      Field("WorkerTypeID", ctx.worker_type_id) + Field("PreparseVehicle", p.fields.vehicle) +
+      Field("PreparseClaimNumber", p.fields.claim_number) +
+      Field("PreparseInsured", p.fields.insured) +
+      Field("PreparseEstimateNumber", p.fields.estimate_id) +
+      Field("PreparseSupplementNumber", p.fields.supplement_number) +
+      Field("PreparsePolicyNumber", p.fields.policy_number) +
       Field("EMSEstimatingPlatformCode", p.platform_code);
   for (const auto& [table, location] : files) body += Field(table, location);
   return body;

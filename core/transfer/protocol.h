@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/estimate_summary.h"
+
 namespace brisken::transfer {
 
 inline constexpr char kBeginAttachmentTransactionPage[] = "/dataup/BeginAttachmentTransaction.asp";
@@ -61,8 +63,8 @@ std::string InsertPrintDocumentBody(const std::string& guid, const UploadContext
 
 // The estimate's header values as they go to the server.
 struct EstimatePreparse {
-  std::string vehicle, claim_number, insured, estimate_number, supplement_number, policy_number,
-      platform_code;
+  EstimateFields fields;  // all but the owner are sent
+  std::string platform_code;
 };
 // files: per file of the estimate in file order, the server table name of its type
 // ("EMSEnvelope", ...) and the location the server gave it.

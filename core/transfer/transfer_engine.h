@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/ems/assignment_writer.h"
-#include "core/ems/estimate_summary.h"
+#include "core/estimate_summary.h"
 #include "core/transfer/cls_comm.h"
 #include "core/transfer/file_transmitter.h"
 #include "core/transfer/protocol.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "core/automation/item_lists.h"
+#include "core/item_lists.h"
 #include "core/config/settings.h"
 #include "core/ems/ems_state.h"
 #include "core/transfer/transfer_state.h"

@@ -221,9 +221,7 @@ bool TransferEngine::SendEstimate(const UploadStep& step, const std::string& gui
       return false;
     }
   }
-  const EstimatePreparse preparse{e.vehicle,      e.claim_number,      e.insured,
-                                  e.estimate_id,  e.supplement_number, e.policy_number,
-                                  e.system_letter};
+  const EstimatePreparse preparse{e.fields(), e.system_letter};
   return Describe(kInsertEMSEstimatePage,
                   InsertEMSEstimateBody(guid, *sent, Context(), preparse, sent_files), detail);
 }

@@ -23,7 +23,7 @@
 #include "tests/support/fake_env.h"
 #include "tests/support/temp_dir.h"
 
-using brisken::automation::ListKind;
+using brisken::ListKind;
 using brisken::automation::Variant;
 using brisken::desktop::Agent;
 using brisken::desktop::EstimatePickerView;

@@ -19,7 +19,7 @@
 #include "tests/support/temp_dir.h"
 
 using brisken::kImagePicker;
-using brisken::automation::ListKind;
+using brisken::ListKind;
 using brisken::desktop::Agent;
 using brisken::desktop::PhotoCell;
 using brisken::desktop::PhotoPickerView;

@@ -11,7 +11,7 @@
 #include <map>
 #include <memory>
 
-#include "core/process_state.h"
+#include "core/automation/process_state.h"
 #include "platform/fs.h"
 #include "tests/support/fake_env.h"
 #include "tests/support/scripted_ui.h"

@@ -83,15 +83,16 @@ TEST_F(EstimatePickerTest, DetailsAreReadOnlyWhenARowIsShown) {
   Set("E2").Write(kBaseTime + 1);
   Open(picker_);
   ASSERT_EQ(picker_.RowCount(), 2);
-  picker_.Cell(2, 4);
+  picker_.Cell(2, PickerColumn::kInsuranceCompany);
   EXPECT_FALSE(picker_.candidates()[0].details_loaded);
   EXPECT_TRUE(picker_.candidates()[1].details_loaded);
   // Removing the admin tables now shows when each row was read.
   std::filesystem::remove(folder_ + "/E2.ad1");
   std::filesystem::remove(folder_ + "/E1.ad1");
-  EXPECT_EQ(picker_.Cell(2, 5).text, "CLM-1");  // read before the removal
-  EXPECT_EQ(picker_.Cell(1, 5).text, "");       // read now: the table is gone, the row stays
-  EXPECT_EQ(picker_.Cell(1, 7).text, "2004 FORD F150");
+  EXPECT_EQ(picker_.Cell(2, PickerColumn::kClaimNumber).text, "CLM-1");  // read before the removal
+  EXPECT_EQ(picker_.Cell(1, PickerColumn::kClaimNumber).text,
+            "");  // read now: the table is gone, the row stays
+  EXPECT_EQ(picker_.Cell(1, PickerColumn::kVehicle).text, "2004 FORD F150");
 }
 
 TEST_F(EstimatePickerTest, CellsShowTheCandidate) {
@@ -108,21 +109,22 @@ TEST_F(EstimatePickerTest, CellsShowTheCandidate) {
   Set("E1").Set(EmsTable::kTotals, "N_TTL_AMT", "").Write(kBaseTime - 1);
   Open(picker_);
   ASSERT_EQ(picker_.RowCount(), 2);
-  EXPECT_TRUE(picker_.Cell(1, 1).kind == PickerCell::Kind::kCheck && !picker_.Cell(1, 1).checked);
-  EXPECT_EQ(picker_.Cell(1, 2).time, kBaseTime);
-  EXPECT_EQ(picker_.Cell(1, 3).integer, 3);
-  EXPECT_EQ(picker_.Cell(1, 4).text, "ACME INS");
-  EXPECT_EQ(picker_.Cell(1, 6).amount, 0.12);  // 12.5 cents, halves to even
-  EXPECT_EQ(picker_.Cell(1, 7).text, " FORD F150");
-  EXPECT_EQ(picker_.Cell(1, 8).kind, PickerCell::Kind::kEmpty);
-  EXPECT_EQ(picker_.Cell(1, 9).integer, 1);
-  EXPECT_EQ(picker_.Cell(1, 10).text, "SMITH");
-  EXPECT_EQ(picker_.Cell(1, 11).text, "JANE");
-  EXPECT_EQ(picker_.Cell(1, 12).text, "ROE, RICHARD");
-  EXPECT_EQ(picker_.Cell(2, 6).kind, PickerCell::Kind::kEmpty);  // blank total
-  EXPECT_EQ(picker_.Cell(2, 9).integer, 0);
-  EXPECT_EQ(picker_.Cell(2, 12).text, "");  // the customer is not the claimant
-  EXPECT_EQ(picker_.Cell(3, 4).kind, PickerCell::Kind::kEmpty);
+  EXPECT_TRUE(picker_.Cell(1, PickerColumn::kCheck).kind == PickerCell::Kind::kCheck &&
+              !picker_.Cell(1, PickerColumn::kCheck).checked);
+  EXPECT_EQ(picker_.Cell(1, PickerColumn::kDate).time, kBaseTime);
+  EXPECT_EQ(picker_.Cell(1, PickerColumn::kSystem).integer, 3);
+  EXPECT_EQ(picker_.Cell(1, PickerColumn::kInsuranceCompany).text, "ACME INS");
+  EXPECT_EQ(picker_.Cell(1, PickerColumn::kAmount).amount, 0.12);  // 12.5 cents, halves to even
+  EXPECT_EQ(picker_.Cell(1, PickerColumn::kVehicle).text, " FORD F150");
+  EXPECT_EQ(picker_.Cell(1, PickerColumn::kUnused).kind, PickerCell::Kind::kEmpty);
+  EXPECT_EQ(picker_.Cell(1, PickerColumn::kSupplement).integer, 1);
+  EXPECT_EQ(picker_.Cell(1, PickerColumn::kInsured).text, "SMITH");
+  EXPECT_EQ(picker_.Cell(1, PickerColumn::kOwner).text, "JANE");
+  EXPECT_EQ(picker_.Cell(1, PickerColumn::kClaimant).text, "ROE, RICHARD");
+  EXPECT_EQ(picker_.Cell(2, PickerColumn::kAmount).kind, PickerCell::Kind::kEmpty);  // blank total
+  EXPECT_EQ(picker_.Cell(2, PickerColumn::kSupplement).integer, 0);
+  EXPECT_EQ(picker_.Cell(2, PickerColumn::kClaimant).text, "");  // the customer is not the claimant
+  EXPECT_EQ(picker_.Cell(3, PickerColumn::kInsuranceCompany).kind, PickerCell::Kind::kEmpty);
 }
 
 // A view follows the picker through its notices; events run only between consistent states.
@@ -136,7 +138,7 @@ TEST_F(EstimatePickerTest, NoticesOnLoadRefreshAndClick) {
                                       "begin-reset", "end-reset",          // refresh: new rows
                                       "value mode"}));
   const EstimatePicker& shown = picker_;  // a view reads through a const model
-  EXPECT_EQ(shown.Cell(1, 5).text, "CLM-1");
+  EXPECT_EQ(shown.Cell(1, PickerColumn::kClaimNumber).text, "CLM-1");
 
   picker_.Refresh();
   EXPECT_EQ(view.Take(), (std::vector<std::string>{"begin-reset", "end-reset", "pump",
@@ -148,20 +150,20 @@ TEST_F(EstimatePickerTest, CheckBoxSelectsOneRowAtATime) {
   for (int i = 0; i < 3; ++i) Set("E" + std::to_string(i)).Write(kBaseTime + i);
   Open(picker_);
   testing::RecordingObserver view(picker_.notifier(), env_);
-  picker_.ClickCell(2, 4);
+  picker_.ClickCell(2, PickerColumn::kInsuranceCompany);
   EXPECT_EQ(picker_.FindSelectedRow(), -1);
-  picker_.ClickCell(2, 1);
+  picker_.ClickCell(2, PickerColumn::kCheck);
   EXPECT_EQ(picker_.FindSelectedRow(), 2);
-  picker_.ClickCell(3, 1);
+  picker_.ClickCell(3, PickerColumn::kCheck);
   EXPECT_EQ(picker_.FindSelectedRow(), 3);
   EXPECT_FALSE(picker_.IsSelected(2));
-  picker_.ClickCell(3, 1);
+  picker_.ClickCell(3, PickerColumn::kCheck);
   EXPECT_EQ(picker_.FindSelectedRow(), -1);
   EXPECT_EQ(view.Take(), (std::vector<std::string>{"pump", "rows 2-2",              // select 2
                                                    "pump", "rows 2-2", "rows 3-3",  // move to 3
                                                    "pump", "rows 3-3"}));           // clear 3
-  picker_.ClickCell(0, 1);
-  picker_.ClickCell(4, 1);
+  picker_.ClickCell(0, PickerColumn::kCheck);
+  picker_.ClickCell(4, PickerColumn::kCheck);
   EXPECT_EQ(picker_.FindSelectedRow(), -1);
   EXPECT_TRUE(view.Take().empty());
 }
@@ -178,9 +180,9 @@ TEST_F(EstimatePickerTest, AttachAddsTheSelectedEstimate) {
   EXPECT_EQ(ui_.boxes[0].icon, platform::MsgIcon::kInformation);
   EXPECT_FALSE(picker_.closed());
 
-  picker_.ClickCell(1, 1);
+  picker_.ClickCell(1, PickerColumn::kCheck);
   picker_.Attach();
-  ASSERT_EQ(state_.lists.Count(automation::ListKind::kEstimates), 1);
+  ASSERT_EQ(state_.lists.Count(ListKind::kEstimates), 1);
   const EstimateSummary& r = state_.lists.Estimate(1);
   EXPECT_EQ(r.envelope_path, env);
   EXPECT_EQ(r.base_name, folder_ + "/E1");
@@ -203,12 +205,12 @@ TEST_F(EstimatePickerTest, SelectModeAndDollarClaimAttachSilently) {
     EstimatePicker picker(automation::EstimatePickerDepsOf(state_));
     Open(picker);
     EXPECT_EQ(picker.mode_text(), claim == std::string("SELECT") ? "Select" : "Attach");
-    picker.ClickCell(1, 1);
+    picker.ClickCell(1, PickerColumn::kCheck);
     picker.Attach();
     EXPECT_TRUE(picker.closed()) << claim;
   }
   EXPECT_TRUE(ui_.boxes.empty());
-  EXPECT_EQ(state_.lists.Count(automation::ListKind::kEstimates), 2);
+  EXPECT_EQ(state_.lists.Count(ListKind::kEstimates), 2);
   state_.current_policy_claim = "SELECT";
   Open(picker_);
   EXPECT_EQ(picker_.attach_caption(), "Select Estimate");
@@ -221,18 +223,18 @@ TEST_F(EstimatePickerTest, MitchellEstimateNeedsItsMieFileWhenMieIsOn) {
       .Write(kBaseTime);
   state_.enable_mie = true;
   Open(picker_);
-  picker_.ClickCell(1, 1);
+  picker_.ClickCell(1, PickerColumn::kCheck);
   picker_.Attach();
   ASSERT_EQ(ui_.boxes.size(), 1u);
   EXPECT_EQ(ui_.boxes[0].text, "A corresponding MIE file could not be located. ");
   EXPECT_EQ(ui_.boxes[0].title, "Cannot Attach Estimate");
   EXPECT_EQ(ui_.boxes[0].icon, platform::MsgIcon::kCritical);
-  EXPECT_EQ(state_.lists.Count(automation::ListKind::kEstimates), 0);
+  EXPECT_EQ(state_.lists.Count(ListKind::kEstimates), 0);
   EXPECT_FALSE(picker_.closed());
 
   std::string mie = dir_.WriteFile("mie/2345_678.mie", "x");
   picker_.Attach();
-  ASSERT_EQ(state_.lists.Count(automation::ListKind::kEstimates), 1);
+  ASSERT_EQ(state_.lists.Count(ListKind::kEstimates), 1);
   EXPECT_EQ(state_.lists.Estimate(1).mie_path, mie);
   EXPECT_EQ(state_.lists.Estimate(1).system_letter, "M");
 }

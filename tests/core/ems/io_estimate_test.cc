@@ -46,7 +46,7 @@ TEST_F(IoEstimateTest, ManualSelectAddsOnlyReadableEstimates) {
   ASSERT_TRUE(io_.ManualSelectEMS(Variant::Text(good)));
   ASSERT_TRUE(io_.ManualSelectEMS(Variant::Text(good)));  // duplicates are not looked for
   ASSERT_EQ(state_.lists.Count(ListKind::kEstimates), 2);
-  const ems::EstimateSummary& r = state_.lists.Estimate(1);
+  const EstimateSummary& r = state_.lists.Estimate(1);
   EXPECT_EQ(r.envelope_path, good);
   EXPECT_EQ(r.vehicle, "2004 FORD F150");
   EXPECT_EQ(r.base_name, dir_.Sub("a/12345"));
@@ -54,22 +54,22 @@ TEST_F(IoEstimateTest, ManualSelectAddsOnlyReadableEstimates) {
 
 TEST_F(IoEstimateTest, BasicInfoKeepsItsPresetsUnlessTheSetReads) {
   std::string env = EmsSetWriter(dir_.path(), "E1").Write();
-  IO::BasicEstimateInfo info = io_.GetBasicEstimateInfo(Variant::Text(env));
+  EstimateFields info = io_.GetBasicEstimateInfo(Variant::Text(env));
   EXPECT_EQ(info.vehicle, "2004 FORD F150");
   EXPECT_EQ(info.insured, "SMITH, JOHN");
   EXPECT_EQ(info.owner, "DOE, JANE");
   EXPECT_EQ(info.estimate_id, "EST-1" + std::string(33, ' '));
-  EXPECT_EQ(info.supp_no, "0  ");
+  EXPECT_EQ(info.supplement_number, "0  ");
 
   for (const std::string& bad : {dir_.Sub("E1.dbf"), dir_.Sub("missing.ENV"), std::string()}) {
-    IO::BasicEstimateInfo none = io_.GetBasicEstimateInfo(Variant::Text(bad));
+    EstimateFields none = io_.GetBasicEstimateInfo(Variant::Text(bad));
     EXPECT_EQ(none.vehicle, "<error>") << bad;
-    EXPECT_EQ(none.claim_no, "<error>");
-    EXPECT_EQ(none.policy_no, "<error>");
+    EXPECT_EQ(none.claim_number, "<error>");
+    EXPECT_EQ(none.policy_number, "<error>");
     EXPECT_EQ(none.insured, "<error>");
     EXPECT_EQ(none.owner, "<error>");
     EXPECT_EQ(none.estimate_id, "");
-    EXPECT_EQ(none.supp_no, "");
+    EXPECT_EQ(none.supplement_number, "");
   }
 }
 

@@ -18,7 +18,6 @@ namespace {
 
 using namespace std::string_literals;
 
-using automation::ListKind;
 using platform::MsgAnswer;
 using testing::Pdf;
 using testing::PdfEnd;

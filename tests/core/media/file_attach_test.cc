@@ -8,7 +8,6 @@
 namespace brisken::media {
 namespace {
 
-using automation::ListKind;
 using platform::MsgIcon;
 
 class FileAttachTest : public testing::MediaTest {

@@ -7,7 +7,7 @@
 #include <ctime>
 #include <string>
 
-#include "core/process_state.h"
+#include "core/automation/process_state.h"
 #include "tests/support/fake_env.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_dir.h"

@@ -13,7 +13,6 @@
 namespace brisken::media {
 namespace {
 
-using automation::ListKind;
 using platform::MsgAnswer;
 using testing::JpegPlan;
 using testing::LocalTime;

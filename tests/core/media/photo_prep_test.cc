@@ -9,7 +9,6 @@
 namespace brisken::media {
 namespace {
 
-using automation::ListKind;
 using testing::DecodeJpeg;
 using testing::JpegPlan;
 using testing::MakeJpeg;
@@ -25,7 +24,7 @@ class PhotoPrepTest : public testing::MediaTest {
     MakeJpeg(path, plan);
     return path;
   }
-  const automation::FileEntry& PhotoEntry(int n) { return state.lists.Entry(ListKind::kPhotos, n); }
+  const FileEntry& PhotoEntry(int n) { return state.lists.Entry(ListKind::kPhotos, n); }
 };
 
 TEST_F(PhotoPrepTest, NumbersPreparedPhotosAndNeverReusesANumber) {

@@ -18,7 +18,6 @@
 namespace brisken::media {
 namespace {
 
-using automation::ListKind;
 using platform::MsgAnswer;
 using testing::LocalTime;
 using testing::ReadFileBytes;
@@ -38,7 +37,7 @@ class PrintCaptureTest : public testing::CaptureTest {
     return path;
   }
   int Docs() { return state.lists.Count(ListKind::kPrintDocs); }
-  const automation::FileEntry& Doc(int n) { return state.lists.Entry(ListKind::kPrintDocs, n); }
+  const FileEntry& Doc(int n) { return state.lists.Entry(ListKind::kPrintDocs, n); }
   int Questions() {
     int n = 0;
     for (const auto& box : ui.boxes)

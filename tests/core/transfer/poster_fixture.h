@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/process_state.h"
+#include "core/automation/process_state.h"
 #include "core/transfer/async_ctl_factory.h"
 #include "tests/support/fake_env.h"
 #include "tests/support/scripted_ui.h"

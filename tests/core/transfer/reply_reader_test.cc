@@ -132,7 +132,14 @@ TEST(RequestBodies, FieldsGoInTheirFixedOrder) {
   EXPECT_EQ(InsertPrintDocumentBody("{G}", ctx, "Doc", 10, "L"),
             "GUID:{G}\tAssignmentGUID:{A}\tTransactionGUID:{T}\tWorkerGUID:{W}\tWorkerTypeID:3\t"
             "Description:Doc\tFileSize:10\tLocation:L\t");
-  EstimatePreparse p{"Car", "C1", "Ins", "E1", "2", "P1", "M"};
+  EstimatePreparse p{{.estimate_id = "E1",
+                      .supplement_number = "2",
+                      .vehicle = "Car",
+                      .owner = "Not sent",
+                      .insured = "Ins",
+                      .claim_number = "C1",
+                      .policy_number = "P1"},
+                     "M"};
   EXPECT_EQ(InsertEMSEstimateBody("{G}", 300, ctx, p,
                                   {{"EMSEnvelope", "L1"}, {"EMSAD1", "L2"}, {"EMSVeh", "L3"}}),
             "GUID:{G}\tFileSize:300\tAssignmentGUID:{A}\tTransactionGUID:{T}\tWorkerGUID:{W}\t"

@@ -16,7 +16,6 @@
 namespace brisken::transfer {
 namespace {
 
-using automation::ListKind;
 using platform::MsgAnswer;
 using testing::ReadFileBytes;
 
@@ -98,7 +97,7 @@ TEST_F(UploadRoadTest, SevenStepsInOrderWithFilesStoredByteForByte) {
                                    .Set(testing::EmsTable::kEnvelope, "EST_SYSTEM", "A")
                                    .omit(testing::EmsTable::kTaxTier)
                                    .Write();
-  ems::EstimateSummary estimate;
+  EstimateSummary estimate;
   std::string why;
   ASSERT_TRUE(ems::ReadEstimateSummary(state_.ems, env_path, &estimate, &why)) << why;
   state_.lists.AddListEntry(estimate);
@@ -130,7 +129,7 @@ TEST_F(UploadRoadTest, SevenStepsInOrderWithFilesStoredByteForByte) {
   const nlohmann::json& record = tx["items"][4]["fields"];
   ASSERT_EQ(record.size(), 13u + estimate_files);
   for (size_t j = 0; j < estimate_files; ++j) {
-    const ems::EstimateFile& file = steps[5].estimate.files[j];
+    const EstimateFile& file = steps[5].estimate.files[j];
     EXPECT_EQ(record[13 + j][0], state_.ems.file_types[static_cast<size_t>(file.type)].table_name);
     EXPECT_EQ(stored[record[13 + j][1]], ReadFileBytes(file.path)) << file.path;
   }

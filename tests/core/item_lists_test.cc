@@ -1,8 +1,8 @@
-#include "core/automation/item_lists.h"
+#include "core/item_lists.h"
 
 #include <gtest/gtest.h>
 
-namespace brisken::automation {
+namespace brisken {
 namespace {
 
 TEST(ItemListsTest, NamesCompareExactly) {
@@ -62,4 +62,4 @@ TEST(ItemListsTest, FullListRefusesAppend) {
 }
 
 }  // namespace
-}  // namespace brisken::automation
+}  // namespace brisken

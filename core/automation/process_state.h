@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "core/automation/item_lists.h"
 #include "core/config/settings.h"
 #include "core/ems/ems_state.h"
+#include "core/item_lists.h"
 #include "core/media/media_state.h"
 #include "core/transfer/transfer_state.h"
 #include "platform/env.h"
@@ -36,7 +36,7 @@ struct ProcessState {
   platform::UiPort* ui;
 
   config::Settings settings;
-  automation::ItemLists lists;
+  ItemLists lists;
   HandOff handoff;
 
   int live_io_objects = 0;  // IO objects alive in the process

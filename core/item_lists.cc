@@ -1,8 +1,8 @@
-#include "core/automation/item_lists.h"
+#include "core/item_lists.h"
 
 #include <utility>
 
-namespace brisken::automation {
+namespace brisken {
 
 ListKind ListKindOf(const std::string& name) {
   if (name == "Photos") return ListKind::kPhotos;
@@ -38,7 +38,7 @@ bool ItemLists::AddListEntry(ListKind list, const std::string& path, const std::
   return true;
 }
 
-bool ItemLists::AddListEntry(const ems::EstimateSummary& record) {
+bool ItemLists::AddListEntry(const EstimateSummary& record) {
   if (estimates_.size() >= kMaxEntries) return false;
   notifier(ListKind::kEstimates).BeginReset();
   estimates_.push_back(record);
@@ -83,6 +83,6 @@ int ItemLists::Count(ListKind list) const {
 }
 
 const FileEntry& ItemLists::Entry(ListKind list, int n) const { return FileList(list)->at(n - 1); }
-const ems::EstimateSummary& ItemLists::Estimate(int n) const { return estimates_.at(n - 1); }
+const EstimateSummary& ItemLists::Estimate(int n) const { return estimates_.at(n - 1); }
 
-}  // namespace brisken::automation
+}  // namespace brisken

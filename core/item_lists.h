@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "core/ems/estimate_summary.h"
+#include "core/estimate_summary.h"
 #include "core/model_observer.h"
 
-namespace brisken::automation {
+namespace brisken {
 
 enum class ListKind { kPhotos, kPrintDocs, kEstimates, kFiles, kNone };
 
@@ -28,7 +28,7 @@ class ItemLists {
 
   // For "Photos", "PrintDocs" and "Files". False (nothing added) for another kind or a full list.
   bool AddListEntry(ListKind list, const std::string& path, const std::string& caption);
-  bool AddListEntry(const ems::EstimateSummary& record);
+  bool AddListEntry(const EstimateSummary& record);
   // Removes entry n (1-based); an n out of range leaves the list unchanged.
   void RemoveListEntry(ListKind list, int n);
   void ClearList(ListKind list);
@@ -38,7 +38,7 @@ class ItemLists {
   int Count(ListKind list) const;
   // 1 <= n <= Count(list); kEstimates has no FileEntry.
   const FileEntry& Entry(ListKind list, int n) const;
-  const ems::EstimateSummary& Estimate(int n) const;
+  const EstimateSummary& Estimate(int n) const;
 
   // The notices of one list; list must not be kNone.
   ModelNotifier& notifier(ListKind list) { return notifiers_[static_cast<int>(list)]; }
@@ -50,8 +50,16 @@ class ItemLists {
   std::vector<FileEntry> photos_;
   std::vector<FileEntry> print_docs_;
   std::vector<FileEntry> files_;
-  std::vector<ems::EstimateSummary> estimates_;
+  std::vector<EstimateSummary> estimates_;
   std::array<ModelNotifier, 4> notifiers_;
 };
 
-}  // namespace brisken::automation
+// The names these had when the lists lived with automation; new code uses the names above.
+namespace automation {
+using brisken::FileEntry;
+using brisken::ItemLists;
+using brisken::ListKind;
+using brisken::ListKindOf;
+}  // namespace automation
+
+}  // namespace brisken
