@@ -20,8 +20,15 @@ using ConnectionId = uint64_t;
 
 struct ServerLimits {
   size_t max_message_bytes = 1 << 20;  // a page's messages are small; files never cross here
-  int max_connections = 16;
-  std::chrono::seconds handshake_timeout{15};
+  int max_connections = 16;  // admitted pages
+  // Connections still sending their opening handshake; past this the oldest of them is dropped.
+  int max_half_open = 64;
+  // For the whole opening handshake, from the first byte to the upgrade.
+  std::chrono::milliseconds handshake_timeout{5000};
+  // For the page to answer the close frame; then the socket is cut.
+  std::chrono::milliseconds close_timeout{5000};
+  // Replies and events waiting for a page that does not read; past this it is closed.
+  size_t max_queued_bytes = 16 << 20;
   std::chrono::milliseconds tick_interval{1000};
 };
 

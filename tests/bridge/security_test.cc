@@ -78,6 +78,19 @@ TEST_F(SecurityTest, ForeignOriginHearsWhyInTheCloseReason) {
       << client.close_reason();
 }
 
+TEST_F(SecurityTest, ALongCloseReasonIsCutBetweenCharacters) {
+  StartBridge();
+  // Two-byte characters from an odd offset: a cut by bytes would split one of them.
+  std::string origin = "https://x";
+  for (int i = 0; i < 80; ++i) origin += "\xC3\xA9";
+  WsClient client;
+  ASSERT_TRUE(client.Connect(port(), origin).upgraded);
+  EXPECT_TRUE(client.WaitClosed());
+  EXPECT_EQ(client.close_code(), 1008);
+  EXPECT_LE(client.close_reason().size(), 123u);
+  EXPECT_GT(client.close_reason().size(), 100u);
+}
+
 TEST_F(SecurityTest, MalformedJsonClosesTheConnectionWithTheReason) {
   AllowOrigin(kPageOrigin);
   StartBridge();
