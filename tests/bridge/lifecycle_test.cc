@@ -59,7 +59,9 @@ TEST_F(LifecycleTest, EveryWayAConnectionEndsFreesItsSlotAndItsObjects) {
     for (int round = 0; round < 4; ++round) {
       WsClient page;
       ASSERT_TRUE(page.Connect(port(), c.origin).upgraded);
-      if (c.origin == kPageOrigin) ASSERT_TRUE(page.Call({{"id", 1}, {"op", "create"}}));
+      if (c.origin == kPageOrigin) {
+        ASSERT_TRUE(page.Call({{"id", 1}, {"op", "create"}}));
+      }
       c.end(page);
       if (c.close_code != 0) {
         EXPECT_TRUE(page.WaitClosed());
@@ -120,8 +122,8 @@ TEST_F(LifecycleTest, APageThatNeverReadsIsClosedPastTheOutputLimit) {
   const int64_t io = (*page.Call({{"id", 1}, {"op", "create"}}))["object"];
   // Each error reply repeats the member's name: about 900 KB out for each request, none read.
   const std::string name(900 * 1024, 'x');
-  for (int i = 0; i < 40 && page.Send({{"id", 2 + i}, {"op", "get"}, {"object", io}, {"member", name}});
-       ++i) {
+  for (int i = 0;
+       i < 40 && page.Send({{"id", 2 + i}, {"op", "get"}, {"object", io}, {"member", name}}); ++i) {
   }
   EXPECT_TRUE(WaitForLog("does not read its replies"));
   EXPECT_TRUE(page.WaitClosed());
@@ -150,9 +152,9 @@ TEST_F(LifecycleTest, AFrameRightAfterTheHandshakeIsServed) {
   StartBridge();
   RawConnection page(port());
   // Request and first frame in one write: the frame must not be taken for part of the request.
-  ASSERT_TRUE(page.Send(UpgradeRequest(port(), kPageOrigin) +
-                        TextFrame(R"({"id":7,"op":"create"})")));
-  EXPECT_TRUE(page.ReadUntil(R"("id":7,"ok":true)"));
+  ASSERT_TRUE(
+      page.Send(UpgradeRequest(port(), kPageOrigin) + TextFrame(R"({"id":7,"op":"create"})")));
+  EXPECT_TRUE(page.ReadUntil(R"({"id":7,"object":1,"ok":true})"));
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ class SecurityTest : public BridgeFixture {};
 class RecordingPrompt : public bridge::OriginPrompt {
  public:
   explicit RecordingPrompt(bridge::OriginAnswer answer) : answer_(answer) {}
-  bridge::OriginAnswer AskOrigin(const std::string& origin) override {
+  bridge::OriginAnswer AskOrigin(const std::string& origin, const std::function<bool()>&) override {
     asked.push_back(origin);
     return answer_;
   }
@@ -139,11 +139,11 @@ TEST_F(SecurityTest, TheUserIsAskedOnceAndTheAnswerIsKept) {
     RecordingPrompt prompt(c.answer);
     bridge::OriginPolicy asking(dir.Sub("ZamtLocal.ini"), &prompt);
     std::string reason;
-    EXPECT_EQ(asking.Admit("https://shop.example", &reason), c.admitted);
-    EXPECT_EQ(asking.Admit("HTTPS://SHOP.EXAMPLE/", &reason), c.admitted);
+    EXPECT_EQ(asking.Admit("https://shop.example", {}, &reason), c.admitted);
+    EXPECT_EQ(asking.Admit("HTTPS://SHOP.EXAMPLE/", {}, &reason), c.admitted);
     EXPECT_EQ(prompt.asked, std::vector<std::string>{"https://shop.example"});
     // Another process (nobody to ask) admits it only when it was written to the settings.
-    EXPECT_EQ(policy.Admit("https://shop.example", &reason), c.written_to_settings) << reason;
+    EXPECT_EQ(policy.Admit("https://shop.example", {}, &reason), c.written_to_settings) << reason;
   }
 }
 
@@ -152,7 +152,7 @@ TEST_F(SecurityTest, OriginsThatAreNoPageAreRefusedWithoutAsking) {
   bridge::OriginPolicy policy(dir_.Sub("ZamtLocal.ini"), &prompt);
   for (const char* origin : {"", "null", "file://", "https://a.example/path", "https://a b"}) {
     std::string reason;
-    EXPECT_FALSE(policy.Admit(origin, &reason)) << origin;
+    EXPECT_FALSE(policy.Admit(origin, {}, &reason)) << origin;
     EXPECT_FALSE(reason.empty());
   }
   EXPECT_TRUE(prompt.asked.empty());
