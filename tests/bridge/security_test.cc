@@ -81,7 +81,7 @@ TEST_F(SecurityTest, ForeignOriginHearsWhyInTheCloseReason) {
 TEST_F(SecurityTest, ALongCloseReasonIsCutBetweenCharacters) {
   StartBridge();
   // Two-byte characters from an odd offset: a cut by bytes would split one of them.
-  std::string origin = "https://x";
+  std::string origin = "https://xy";
   for (int i = 0; i < 80; ++i) origin += "\xC3\xA9";
   WsClient client;
   ASSERT_TRUE(client.Connect(port(), origin).upgraded);
@@ -89,6 +89,7 @@ TEST_F(SecurityTest, ALongCloseReasonIsCutBetweenCharacters) {
   EXPECT_EQ(client.close_code(), 1008);
   EXPECT_LE(client.close_reason().size(), 123u);
   EXPECT_GT(client.close_reason().size(), 100u);
+  EXPECT_NO_THROW(json::parse(json(client.close_reason()).dump())) << "not UTF-8";
 }
 
 TEST_F(SecurityTest, MalformedJsonClosesTheConnectionWithTheReason) {
