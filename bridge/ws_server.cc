@@ -215,9 +215,12 @@ class WsServer::Impl::Session : public std::enable_shared_from_this<Session> {
     --server_.half_open_;
     stage_ = Stage::kDeciding;
     beast::get_lowest_layer(ws_).expires_never();
-    websocket::stream_base::timeout timeouts =
-        websocket::stream_base::timeout::suggested(beast::role_type::server);
+    // Only the close handshake has a deadline: a page on this computer that goes away closes its
+    // socket, and a timer re-armed for every message would cost each call its time.
+    websocket::stream_base::timeout timeouts{};
     timeouts.handshake_timeout = server_.limits_.close_timeout;
+    timeouts.idle_timeout = websocket::stream_base::none();
+    timeouts.keep_alive_pings = false;
     ws_.set_option(timeouts);
     ws_.read_message_max(server_.limits_.max_message_bytes);
     ws_.text(true);
