@@ -59,8 +59,7 @@ bool OriginPolicy::Admit(const std::string& origin, const WaitingPage& page, std
   auto known = answered_.find(key);
   if (known == answered_.end()) {
     if (prompt_ == nullptr) {
-      *reason = "origin '" + origin + "' is not on the allow-list; allow it with: brisken-cli " +
-                "bridge allow " + origin;
+      *reason = "not on the allow-list (to allow it: brisken-cli bridge allow " + origin + ")";
       return false;
     }
     page.asking();

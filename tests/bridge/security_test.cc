@@ -76,6 +76,10 @@ TEST_F(SecurityTest, ForeignOriginHearsWhyInTheCloseReason) {
   EXPECT_EQ(client.close_code(), 1008);
   EXPECT_NE(client.close_reason().find("origin refused"), std::string::npos)
       << client.close_reason();
+  // and how to let it in.
+  EXPECT_NE(client.close_reason().find("brisken-cli bridge allow https://evil.example"),
+            std::string::npos)
+      << client.close_reason();
 }
 
 TEST_F(SecurityTest, ALongCloseReasonIsCutBetweenCharacters) {
