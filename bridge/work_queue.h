@@ -29,7 +29,9 @@ class WorkQueue : public UiThread {
   void Stop();
 
  private:
-  boost::asio::io_context loop_{1};
+  // No concurrency hint of 1: with it, asio keeps a thread's posts in a private queue whose work
+  // count a nested poll (RunPending inside a step) loses, and Run returns while work remains.
+  boost::asio::io_context loop_;
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> keep_running_;
   std::atomic<bool> stopped_{false};
 };
