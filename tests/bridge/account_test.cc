@@ -30,9 +30,10 @@ int StatusAsAccount(uid_t uid, uint16_t port, const std::string& request) {
   if (child == 0) {
     // Only async-signal-safe calls from here on: the parent has threads.
     char answer[512] = {};
+    // The socket is made after the switch: it belongs to the account that creates it.
+    if (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0) _exit(1);
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    if (setgroups(0, nullptr) == 0 && setgid(uid) == 0 && setuid(uid) == 0 && fd >= 0 &&
-        connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
         write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
       const ssize_t got = read(fd, answer, sizeof(answer) - 1);
       if (got > 0 && write(channel[1], answer, static_cast<size_t>(got)) < 0) _exit(2);
