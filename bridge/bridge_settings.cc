@@ -49,4 +49,18 @@ bool RememberAllowedOrigin(const std::string& ini_path, const std::string& origi
   return platform::WritePrivateProfileString(kBridgeSection, kOriginsKey, origins, ini_path);
 }
 
+bool ForgetAllowedOrigin(const std::string& ini_path, const std::string& origin, bool* found) {
+  std::string kept;
+  *found = false;
+  for (const std::string& known : SplitOrigins(ReadOrigins(ini_path))) {
+    if (SameOrigin(known, origin)) {
+      *found = true;
+      continue;
+    }
+    kept += (kept.empty() ? "" : " ") + known;
+  }
+  return !*found ||
+         platform::WritePrivateProfileString(kBridgeSection, kOriginsKey, kept, ini_path);
+}
+
 }  // namespace brisken::bridge

@@ -21,6 +21,10 @@ struct BridgeSettings {
 // "AllowedOrigins" (separated by blanks or commas). A missing file gives the defaults.
 BridgeSettings LoadBridgeSettings(const std::string& ini_path);
 
+// Removes origin from "AllowedOrigins"; *found tells whether it was there. False when the file
+// cannot be written.
+bool ForgetAllowedOrigin(const std::string& ini_path, const std::string& origin, bool* found);
+
 // Adds origin to "AllowedOrigins" unless it is there already. False when the file cannot be
 // written; the file is then unchanged.
 bool RememberAllowedOrigin(const std::string& ini_path, const std::string& origin);

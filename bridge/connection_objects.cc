@@ -1,5 +1,7 @@
 #include "bridge/connection_objects.h"
 
+#include <algorithm>
+
 namespace brisken::bridge {
 
 ConnectionObjects::~ConnectionObjects() {
@@ -16,6 +18,15 @@ automation::IO* ConnectionObjects::Find(ConnectionId connection, int64_t object)
 
 void ConnectionObjects::Handle(ConnectionId connection, const Request& request) {
   if (request.op == Op::kCreate) {
+    if (std::count_if(objects_.begin(), objects_.end(), [connection](const auto& item) {
+          return item.second.connection == connection;
+        }) >= static_cast<std::ptrdiff_t>(kMaxObjectsPerConnection)) {
+      Reply(connection,
+            ReplyError(request.id, "this page has " + std::to_string(kMaxObjectsPerConnection) +
+                                       " IO objects, the most one connection may hold; release "
+                                       "one it no longer needs first"));
+      return;
+    }
     const int64_t object = next_object_++;
     auto io = std::make_unique<automation::IO>(state_);
     io->on_publish_info = [this, connection, object] {

@@ -20,6 +20,9 @@ namespace brisken::bridge {
 
 using ConnectionId = uint64_t;
 
+// Past this a create gets an error reply until the page releases some.
+inline constexpr size_t kMaxObjectsPerConnection = 256;
+
 // Sends one message to one connection, in the order of the calls. Must not block.
 using SendFn = std::function<void(ConnectionId, std::string)>;
 

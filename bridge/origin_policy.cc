@@ -20,8 +20,10 @@ std::string Canonical(const std::string& origin) {
   return text;
 }
 
-// scheme "://" host [":" port], nothing after it: what a browser sends for a real page.
-bool IsPageOrigin(const std::string& origin) {
+}  // namespace
+
+bool IsPageOrigin(const std::string& page_origin) {
+  const std::string origin = Canonical(page_origin);
   const size_t sep = origin.find("://");
   if (sep == std::string::npos || sep == 0) return false;
   const std::string rest = origin.substr(sep + 3);
@@ -30,8 +32,6 @@ bool IsPageOrigin(const std::string& origin) {
     return c <= ' ' || c == '/' || c == '?' || c == '#' || c == '@' || c >= 0x7f;
   });
 }
-
-}  // namespace
 
 bool IsLoopbackHost(const std::string& host, uint16_t port) {
   const std::string suffix = ":" + std::to_string(port);
@@ -44,12 +44,12 @@ bool IsLoopbackHost(const std::string& host, uint16_t port) {
 
 bool SameOrigin(const std::string& a, const std::string& b) { return Canonical(a) == Canonical(b); }
 
-bool OriginPolicy::Admit(const std::string& origin, std::string* reason) {
+bool OriginPolicy::Admit(const std::string& origin, const WaitingPage& page, std::string* reason) {
   if (origin.empty()) {
     *reason = "no Origin header";
     return false;
   }
-  if (!IsPageOrigin(Canonical(origin))) {
+  if (!IsPageOrigin(origin)) {
     *reason = "origin '" + origin + "' is not a page origin";
     return false;
   }
@@ -59,10 +59,15 @@ bool OriginPolicy::Admit(const std::string& origin, std::string* reason) {
   auto known = answered_.find(key);
   if (known == answered_.end()) {
     if (prompt_ == nullptr) {
-      *reason = "origin '" + origin + "' is not on the allow-list";
+      *reason = "not on the allow-list (to allow it: brisken-cli bridge allow " + origin + ")";
       return false;
     }
-    const OriginAnswer answer = prompt_->AskOrigin(origin);
+    page.asking();
+    const OriginAnswer answer = prompt_->AskOrigin(origin, page.waiting);
+    if (answer == OriginAnswer::kWithdrawn) {
+      *reason = "the page left before the user answered";
+      return false;
+    }
     if (answer == OriginAnswer::kAlwaysAllow) RememberAllowedOrigin(ini_path_, origin);
     known = answered_.emplace(key, answer != OriginAnswer::kDeny).first;
   }

@@ -5,23 +5,43 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
 namespace brisken::bridge {
 
-enum class OriginAnswer { kAllow, kDeny, kAlwaysAllow };
+enum class OriginAnswer {
+  kAllow,
+  kDeny,
+  kAlwaysAllow,
+  kWithdrawn,  // the page went away before the user answered; it is asked again next time
+};
+
+// The page behind one handshake while its origin is decided.
+struct WaitingPage {
+  // Tells the page that the user is being asked, so that it waits for the answer. UI thread.
+  std::function<void()> asking = [] {};
+  // False once the page has gone. Any thread.
+  std::function<bool()> waiting = [] { return true; };
+};
 
 // Asks the user whether a page from origin may use the agent ("Allow / Deny / Always allow").
-// Called on the UI thread; returns after the user has answered.
+// Called on the UI thread; returns after the user has answered, or with kWithdrawn once
+// page_waiting() turns false.
 class OriginPrompt {
  public:
   virtual ~OriginPrompt() = default;
-  virtual OriginAnswer AskOrigin(const std::string& origin) = 0;
+  virtual OriginAnswer AskOrigin(const std::string& origin,
+                                 const std::function<bool()>& page_waiting) = 0;
 };
 
 // True when host (the Host header) is 127.0.0.1, [::1] or localhost with exactly this port.
 bool IsLoopbackHost(const std::string& host, uint16_t port);
+
+// scheme "://" host [":" port] and nothing after it (a trailing "/" aside): what a browser sends
+// for a real page.
+bool IsPageOrigin(const std::string& origin);
 
 // Origins compare without regard to case; a trailing "/" is not part of an origin.
 bool SameOrigin(const std::string& a, const std::string& b);
@@ -35,7 +55,7 @@ class OriginPolicy {
 
   // Decides for one handshake, asking the user about an origin not seen before. A missing or
   // opaque ("null") origin is always refused. *reason says why a refusal happened. UI thread only.
-  bool Admit(const std::string& origin, std::string* reason);
+  bool Admit(const std::string& origin, const WaitingPage& page, std::string* reason);
 
  private:
   std::string ini_path_;

@@ -5,6 +5,10 @@
 
 #include <functional>
 
+namespace boost::asio {
+class io_context;
+}
+
 namespace brisken::bridge {
 
 class UiThread {
@@ -13,6 +17,9 @@ class UiThread {
   // Runs work on the UI thread after everything posted before it. Callable from any thread; work
   // posted after the UI thread has stopped is dropped.
   virtual void Post(std::function<void()> work) = 0;
+  // The loop the UI thread runs, when it is an asio one: the bridge's network side then runs on it
+  // too, and a request and its reply cross no thread.
+  virtual boost::asio::io_context* loop() { return nullptr; }
 };
 
 }  // namespace brisken::bridge

@@ -12,6 +12,8 @@ using nlohmann::json;
 
 namespace {
 
+constexpr int64_t kLargestExactId = (int64_t{1} << 53) - 1;
+
 json ToJson(const Variant& value) {
   switch (value.type()) {
     case Variant::Type::kEmpty:
@@ -64,6 +66,14 @@ ParseStatus ParseRequest(const std::string& text, Request* out, std::string* err
   auto id = message.find("id");
   if (id == message.end() || !id->is_number_integer()) {
     *error = "malformed JSON: a request needs a numeric \"id\"";
+    return ParseStatus::kMalformed;
+  }
+  // A reply whose id came back changed would never find its request in the page.
+  const bool exact = id->is_number_unsigned() ? id->get<uint64_t>() <= uint64_t{kLargestExactId}
+                                              : id->get<int64_t>() >= -kLargestExactId &&
+                                                    id->get<int64_t>() <= kLargestExactId;
+  if (!exact) {
+    *error = "malformed JSON: \"id\" is beyond 2^53-1, more than a page's number holds exactly";
     return ParseStatus::kMalformed;
   }
   *out = Request();
@@ -139,6 +149,8 @@ std::string ReplyResult(int64_t id, const Variant& result, const std::vector<Var
 std::string ReplyError(int64_t id, const std::string& error) {
   return Dump({{"id", id}, {"ok", false}, {"error", ToUtf8(error)}});
 }
+
+std::string EventAsking() { return Dump({{"event", "Asking"}}); }
 
 std::string EventReady() {
   return Dump({{"event", "Ready"}, {"version", automation::kVersionText}});

@@ -8,6 +8,9 @@
 //   {"id":5,"op":"release","object":7}
 // Replies: {"id":2,"ok":true,"result":3} (plus "out":[...] for arguments a member fills in), or
 // {"id":2,"ok":false,"error":"..."}.
+// Agent to page while the user is asked whether this page's origin may use the agent (the page
+// waits for the answer, however long it takes):
+//   {"event":"Asking"}
 // Agent to page, once a connection is admitted (a refused one is closed instead):
 //   {"event":"Ready","version":"4.0.6"}
 // and for the connection that owns the object:
@@ -36,8 +39,9 @@ struct Request {
 
 enum class ParseStatus {
   kOk,
-  kMalformed,  // not a JSON object with a numeric id: the connection is closed
-  kRejected,   // a well-formed message the agent cannot serve: an error reply to its id
+  // not a JSON object with an integer id a page's number holds exactly: the connection is closed
+  kMalformed,
+  kRejected,  // a well-formed message the agent cannot serve: an error reply to its id
 };
 
 // Reads one message. On kMalformed and kRejected *error says why; on kRejected out->id is set.
@@ -48,6 +52,7 @@ std::string ReplyOk(int64_t id);
 std::string ReplyResult(int64_t id, const automation::Variant& result,
                         const std::vector<automation::Variant>& out_args);
 std::string ReplyError(int64_t id, const std::string& error);
+std::string EventAsking();
 std::string EventReady();
 std::string EventPublishInfo(int64_t object);
 std::string EventIOStatus(int64_t object, const std::string& status, const std::string& message);

@@ -1,46 +1,32 @@
 #include "bridge/work_queue.h"
 
+#include <boost/asio/post.hpp>
+
 namespace brisken::bridge {
 
-void WorkQueue::Post(std::function<void()> work) {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (stopped_) return;
-    queue_.push_back(std::move(work));
-  }
-  wake_.notify_one();
-}
+WorkQueue::WorkQueue() : keep_running_(loop_.get_executor()) {}
 
-bool WorkQueue::TakeOne(std::unique_lock<std::mutex>& lock, bool wait) {
-  if (wait) wake_.wait(lock, [this] { return stopped_ || !queue_.empty(); });
-  if (stopped_ || queue_.empty()) return false;
-  std::function<void()> work = std::move(queue_.front());
-  queue_.pop_front();
-  lock.unlock();
-  work();
-  lock.lock();
-  return true;
+void WorkQueue::Post(std::function<void()> work) {
+  if (stopped_) return;
+  boost::asio::post(loop_, [this, work = std::move(work)] {
+    if (!stopped_) work();
+  });
 }
 
 void WorkQueue::Run() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (TakeOne(lock, true)) {
-  }
-  queue_.clear();
+  if (!stopped_) loop_.run();
 }
 
 void WorkQueue::RunPending() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (size_t n = queue_.size(); n > 0 && TakeOne(lock, false); --n) {
-  }
+  if (!stopped_) loop_.poll();
 }
 
+bool WorkQueue::RunOne() { return !stopped_ && loop_.run_one() > 0; }
+
 void WorkQueue::Stop() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopped_ = true;
-  }
-  wake_.notify_all();
+  stopped_ = true;
+  keep_running_.reset();
+  loop_.stop();
 }
 
 }  // namespace brisken::bridge

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <deque>
 #include <map>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include <boost/beast/websocket.hpp>
 
 #include "bridge/origin_policy.h"
+#include "platform/peer_account.h"
 
 namespace brisken::bridge {
 
@@ -28,10 +30,21 @@ namespace {
 
 constexpr size_t kHeaderLimit = 8192;
 constexpr size_t kCloseReasonLimit = 123;  // what fits in a close frame
+constexpr size_t kHeldRequestLimit = 64;
 
+// Cut to what fits, never inside a UTF-8 character: a page's browser fails a connection whose close
+// reason is not UTF-8.
 websocket::close_reason CloseReason(websocket::close_code code, std::string reason) {
-  if (reason.size() > kCloseReasonLimit) reason.resize(kCloseReasonLimit);
+  if (reason.size() > kCloseReasonLimit) {
+    size_t end = kCloseReasonLimit;
+    while (end > 0 && (static_cast<unsigned char>(reason[end]) & 0xC0) == 0x80) --end;
+    reason.resize(end);
+  }
   return websocket::close_reason(code, reason);
+}
+
+platform::TcpEndpoint Endpoint(const tcp::endpoint& endpoint) {
+  return {endpoint.address().to_string(), endpoint.port()};
 }
 
 }  // namespace
@@ -41,7 +54,10 @@ class WsServer::Impl {
   class Session;
 
   Impl(UiThread& ui, ServerHooks hooks, ServerLimits limits)
-      : ui_(ui), hooks_(std::move(hooks)), limits_(limits) {}
+      : ui_(ui),
+        hooks_(std::move(hooks)),
+        limits_(limits),
+        ioc_(ui.loop() != nullptr ? *ui.loop() : own_ioc_) {}
 
   void Log(const std::string& line) {
     if (hooks_.log) hooks_.log(line);
@@ -49,139 +65,206 @@ class WsServer::Impl {
 
   bool AddAcceptor(tcp::acceptor acceptor, std::string* error);
   void Accept(tcp::acceptor& acceptor);
+  // Makes room for one more half-open handshake by dropping the oldest.
+  void DropOldestHalfOpen();
   void Tick();
   void Send(ConnectionId connection, std::string message);
+  void Shutdown();
 
   UiThread& ui_;
   ServerHooks hooks_;
   ServerLimits limits_;
-  asio::io_context ioc_;
+  // The UI thread's own loop when it has one (the network side then runs there), else ours, run by
+  // a thread of its own.
+  asio::io_context own_ioc_;
+  asio::io_context& ioc_;
   std::vector<std::unique_ptr<tcp::acceptor>> acceptors_;
   uint16_t port_ = 0;
   std::thread thread_;
+  bool started_ = false;
   std::unique_ptr<asio::steady_timer> ticker_;
   std::atomic<bool> tick_waiting_{false};
-  // Network thread only.
-  std::map<ConnectionId, std::shared_ptr<Session>> sessions_;
+  // Network side only.
+  std::map<ConnectionId, std::shared_ptr<Session>> sessions_;  // oldest first
+  int half_open_ = 0;
   int admitted_ = 0;
   ConnectionId next_id_ = 1;
 };
 
+// One connection, through its stages. Whatever ends it (error, refusal, close handshake done or
+// timed out, server stop) goes through End, which frees its slot, its socket and its objects.
 class WsServer::Impl::Session : public std::enable_shared_from_this<Session> {
  public:
+  enum class Stage {
+    kHandshake,  // half-open: reading the request and answering it, under handshake_timeout
+    kDeciding,   // upgraded; the UI thread decides about the origin (perhaps asking the user)
+    kOpen,       // admitted: requests are served
+    kClosing,    // our close frame is queued or sent; the page has close_timeout to answer
+    kEnded,
+  };
+
   Session(Impl& server, ConnectionId id, tcp::socket socket)
-      : server_(server), id_(id), ws_(std::move(socket)) {}
+      : server_(server), id_(id), ws_(std::move(socket)), deadline_(ws_.get_executor()) {
+    beast::error_code ec;
+    const auto remote = beast::get_lowest_layer(ws_).socket().remote_endpoint(ec);
+    peer_ = "connection " + std::to_string(id_);
+    if (!ec) peer_ += " from " + remote.address().to_string() + ":" + std::to_string(remote.port());
+  }
+
+  Stage stage() const { return stage_; }
 
   void Start() {
+    ++server_.half_open_;
     beast::get_lowest_layer(ws_).expires_after(server_.limits_.handshake_timeout);
     parser_.header_limit(kHeaderLimit);
     parser_.body_limit(0);
-    http::async_read(ws_.next_layer(), buffer_, parser_,
-                     [self = shared_from_this()](beast::error_code ec, size_t) {
-                       self->OnHandshakeRequest(ec);
-                     });
+    http::async_read(
+        ws_.next_layer(), buffer_, parser_,
+        [self = shared_from_this()](beast::error_code ec, size_t) { self->OnRequest(ec); });
   }
 
   void Queue(std::string message) {
-    if (closing_) return;
+    if (stage_ == Stage::kClosing || stage_ == Stage::kEnded) return;
+    queued_bytes_ += message.size();
     outbox_.push_back(std::move(message));
+    if (queued_bytes_ > server_.limits_.max_queued_bytes) {
+      // What the page has not read is thrown away; the close goes after the write under way.
+      const bool writing = outbox_.size() > 1;
+      outbox_.resize(writing ? 1 : 0);
+      queued_bytes_ = writing ? outbox_.front().size() : 0;
+      return Close(websocket::close_code::policy_error,
+                   "the page does not read its replies: over " +
+                       std::to_string(server_.limits_.max_queued_bytes) + " bytes waiting");
+    }
     if (outbox_.size() == 1) WriteNext();
   }
 
-  // Sends a close frame after what is queued, then drops the connection.
+  // Sends a close frame after what is queued; the page has close_timeout to answer it.
   void Close(websocket::close_code code, const std::string& reason) {
-    if (closing_) return;
-    closing_ = true;
+    if (stage_ == Stage::kClosing || stage_ == Stage::kEnded) return;
+    server_.Log("bridge: closing " + peer_ + ": " + reason);
+    stage_ = Stage::kClosing;
     close_reason_ = CloseReason(code, reason);
+    deadline_.expires_after(server_.limits_.close_timeout);
+    deadline_.async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (!ec) self->End("no answer to the close");
+    });
     if (outbox_.empty()) SendClose();
   }
 
-  void Abort() {
+  // The one way out. why: a line for the log, "" for an ending not worth one.
+  void End(const std::string& why) {
+    if (stage_ == Stage::kEnded) return;
+    if (stage_ == Stage::kHandshake) --server_.half_open_;
+    if (page_waiting_) *page_waiting_ = false;
+    if (admitted_) {
+      --server_.admitted_;
+      server_.ui_.Post([server = &server_, id = id_] { server->hooks_.closed(id); });
+    }
+    stage_ = Stage::kEnded;
+    deadline_.cancel();
     beast::error_code ignored;
+    beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
     beast::get_lowest_layer(ws_).socket().close(ignored);
+    if (!why.empty()) server_.Log("bridge: " + peer_ + " ended: " + why);
+    auto keep_alive_until_return = shared_from_this();
+    server_.sessions_.erase(id_);
   }
 
  private:
-  std::string Peer() const {
-    beast::error_code ec;
-    auto endpoint = beast::get_lowest_layer(ws_).socket().remote_endpoint(ec);
-    if (ec) return "connection " + std::to_string(id_);
-    return "connection " + std::to_string(id_) + " from " + endpoint.address().to_string() + ":" +
-           std::to_string(endpoint.port());
-  }
-
-  void OnHandshakeRequest(beast::error_code ec) {
-    if (ec) {
-      server_.Log("bridge: refused " + Peer() + ": unreadable handshake (" + ec.message() + ")");
-      return Finish();
-    }
+  void OnRequest(beast::error_code ec) {
+    if (ec) return End("unreadable handshake (" + ec.message() + ")");
     const auto& request = parser_.get();
     if (!websocket::is_upgrade(request))
       return RefuseHttp(http::status::bad_request, "this port speaks WebSocket only");
     const std::string host(request[http::field::host]);
-    if (!IsLoopbackHostHeader(host))
+    if (!IsLoopbackHost(host, server_.port_))
       return RefuseHttp(http::status::forbidden, "host '" + host + "' is not this loopback port");
     const std::string origin(request[http::field::origin]);
     if (origin.empty()) return RefuseHttp(http::status::forbidden, "no Origin header");
+    beast::error_code local_ec, remote_ec;
+    const auto& socket = beast::get_lowest_layer(ws_).socket();
+    const platform::PeerCheck peer = platform::CheckPeerAccount(
+        Endpoint(socket.local_endpoint(local_ec)), Endpoint(socket.remote_endpoint(remote_ec)));
+    if (local_ec || remote_ec || peer.account != platform::PeerAccount::kSame) {
+      return RefuseHttp(http::status::forbidden,
+                        peer.account == platform::PeerAccount::kOther
+                            ? "the connecting program runs as another account (" + peer.owner + ")"
+                            : "the connecting program's account cannot be told");
+    }
 
-    // The question may wait for the user; the handshake timer must not cut it short.
+    ws_.set_option(websocket::stream_base::decorator([](websocket::response_type& response) {
+      response.set(http::field::server, "Brisken bridge");
+    }));
+    // The request is handed back to the stream with whatever came after it in the same read: a
+    // page's first frame may already be there.
+    std::ostringstream text;
+    text << request;
+    handshake_bytes_ = text.str() + beast::buffers_to_string(buffer_.data());
+    buffer_.consume(buffer_.size());
+    ws_.async_accept(asio::buffer(handshake_bytes_),
+                     [self = shared_from_this(), origin](beast::error_code ec) {
+                       self->OnUpgraded(ec, origin);
+                     });
+  }
+
+  // Even a refused page gets a WebSocket, closed with the reason, so that it can tell the user why.
+  void OnUpgraded(beast::error_code ec, const std::string& origin) {
+    handshake_bytes_.clear();
+    if (ec) return End("handshake failed: " + ec.message());
+    --server_.half_open_;
+    stage_ = Stage::kDeciding;
     beast::get_lowest_layer(ws_).expires_never();
+    // Only the close handshake has a deadline: a page on this computer that goes away closes its
+    // socket, and a timer re-armed for every message would cost each call its time.
+    websocket::stream_base::timeout timeouts{};
+    timeouts.handshake_timeout = server_.limits_.close_timeout;
+    timeouts.idle_timeout = websocket::stream_base::none();
+    timeouts.keep_alive_pings = false;
+    ws_.set_option(timeouts);
+    ws_.read_message_max(server_.limits_.max_message_bytes);
+    ws_.text(true);
+    Read();
+
+    // The answer may wait for the user; the page is told so, and a question whose page has gone
+    // is withdrawn.
+    page_waiting_ = std::make_shared<std::atomic<bool>>(true);
     std::weak_ptr<Session> weak = shared_from_this();
     Impl* server = &server_;
-    server_.ui_.Post([server, weak, origin] {
+    WaitingPage page;
+    page.waiting = [flag = page_waiting_] { return flag->load(); };
+    page.asking = [server, weak] {
+      asio::post(server->ioc_, [weak] {
+        if (auto self = weak.lock()) self->Queue(EventAsking());
+      });
+    };
+    server_.ui_.Post([server, weak, origin, page] {
       std::string reason;
-      const bool allowed = server->hooks_.admit(origin, &reason);
+      const bool allowed = server->hooks_.admit(origin, page, &reason);
       asio::post(server->ioc_, [weak, allowed, reason, origin] {
-        if (auto self = weak.lock()) self->OnAdmission(allowed, origin, reason);
+        if (auto self = weak.lock()) self->OnDecided(allowed, origin, reason);
       });
     });
   }
 
-  bool IsLoopbackHostHeader(const std::string& host) const {
-    return IsLoopbackHost(host, server_.port_);
-  }
-
-  void OnAdmission(bool allowed, const std::string& origin, const std::string& reason) {
-    beast::get_lowest_layer(ws_).expires_after(server_.limits_.handshake_timeout);
-    ws_.set_option(websocket::stream_base::decorator([](websocket::response_type& response) {
-      response.set(http::field::server, "Brisken bridge");
-    }));
-    websocket::close_code code = websocket::close_code::none;
-    std::string why;
+  void OnDecided(bool allowed, const std::string& origin, const std::string& reason) {
+    if (stage_ != Stage::kDeciding) return;
+    page_waiting_.reset();
     if (!allowed) {
-      code = websocket::close_code::policy_error;
-      why = "origin refused: " + reason;
-    } else if (server_.admitted_ >= server_.limits_.max_connections) {
-      code = websocket::close_code::try_again_later;
-      why =
-          "too many connections (at most " + std::to_string(server_.limits_.max_connections) + ")";
+      return Close(websocket::close_code::policy_error, "origin refused: " + reason);
     }
-    if (code == websocket::close_code::none) {
-      admitted_ = true;
-      ++server_.admitted_;
-      server_.Log("bridge: " + Peer() + " admitted for origin " + origin);
-    } else {
-      server_.Log("bridge: refused " + Peer() + ": " + why);
+    if (server_.admitted_ >= server_.limits_.max_connections) {
+      return Close(
+          websocket::close_code::try_again_later,
+          "too many connections (at most " + std::to_string(server_.limits_.max_connections) + ")");
     }
-    // A refused page still gets a WebSocket, closed at once with the reason, so that the page can
-    // tell the user why; nothing it sends is ever read.
-    ws_.async_accept(parser_.get(), [self = shared_from_this(), code, why](beast::error_code ec) {
-      self->OnAccepted(ec, code, why);
-    });
-  }
-
-  void OnAccepted(beast::error_code ec, websocket::close_code refusal, const std::string& why) {
-    if (ec) {
-      server_.Log("bridge: handshake with " + Peer() + " failed: " + ec.message());
-      return Finish();
-    }
-    beast::get_lowest_layer(ws_).expires_never();
-    ws_.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
-    if (refusal != websocket::close_code::none) return Close(refusal, why);
-    ws_.read_message_max(server_.limits_.max_message_bytes);
-    ws_.text(true);
+    stage_ = Stage::kOpen;
+    admitted_ = true;
+    ++server_.admitted_;
+    server_.Log("bridge: " + peer_ + " admitted for origin " + origin);
     Queue(EventReady());
-    Read();
+    for (Request& request : held_) Serve(std::move(request));
+    held_.clear();
   }
 
   void Read() {
@@ -190,33 +273,41 @@ class WsServer::Impl::Session : public std::enable_shared_from_this<Session> {
   }
 
   void OnRead(beast::error_code ec) {
-    if (ec == websocket::error::message_too_big) {
-      server_.Log("bridge: closed " + Peer() + ": message over " +
-                  std::to_string(server_.limits_.max_message_bytes) + " bytes");
-      return Finish();  // the stream has sent close code 1009 itself
-    }
-    if (ec) return Finish();
+    if (ec == websocket::error::message_too_big)
+      return End("message over " + std::to_string(server_.limits_.max_message_bytes) + " bytes");
+    if (ec == websocket::error::closed) return End("");
+    if (ec) return End(ec.message());
     std::string text = beast::buffers_to_string(buffer_.data());
     buffer_.consume(buffer_.size());
-    if (closing_) return Read();
+    if (stage_ == Stage::kClosing) return Read();  // the page's answer to our close comes next
+    if (ws_.got_binary()) {
+      Close(websocket::close_code::unknown_data, "binary frames are not served; send JSON text");
+      return Read();
+    }
     Request request;
     std::string error;
-    switch (ParseRequest(text, &request, &error)) {
-      case ParseStatus::kMalformed:
-        server_.Log("bridge: closed " + Peer() + ": " + error);
-        return Close(websocket::close_code::bad_payload, error);
-      case ParseStatus::kRejected:
-        server_.ui_.Post([server = &server_, id = id_, reply = ReplyError(request.id, error)] {
-          server->Send(id, reply);
-        });
-        break;
-      case ParseStatus::kOk:
-        server_.ui_.Post([server = &server_, id = id_, request = std::move(request)] {
-          server->hooks_.request(id, request);
-        });
-        break;
+    const ParseStatus status = ParseRequest(text, &request, &error);
+    if (status == ParseStatus::kMalformed) {
+      Close(websocket::close_code::bad_payload, error);
+      return Read();
+    }
+    if (status == ParseStatus::kRejected) {
+      Queue(ReplyError(request.id, error));
+    } else if (stage_ == Stage::kOpen) {
+      Serve(std::move(request));
+    } else if (held_.size() >= kHeldRequestLimit) {
+      Close(websocket::close_code::policy_error,
+            "more than " + std::to_string(kHeldRequestLimit) + " requests before admission");
+    } else {
+      held_.push_back(std::move(request));  // served once admitted, dropped if refused
     }
     Read();
+  }
+
+  void Serve(Request request) {
+    server_.ui_.Post([server = &server_, id = id_, request = std::move(request)] {
+      server->hooks_.request(id, request);
+    });
   }
 
   void WriteNext() {
@@ -226,54 +317,47 @@ class WsServer::Impl::Session : public std::enable_shared_from_this<Session> {
   }
 
   void OnWritten(beast::error_code ec) {
+    if (stage_ == Stage::kEnded) return;
+    queued_bytes_ -= outbox_.front().size();
     outbox_.pop_front();
-    if (ec) return Abort();
+    if (ec) return End(ec.message());
     if (!outbox_.empty()) return WriteNext();
-    if (closing_) SendClose();
+    if (stage_ == Stage::kClosing) SendClose();
   }
 
   void SendClose() {
-    ws_.async_close(close_reason_, [self = shared_from_this()](beast::error_code) {});
+    ws_.async_close(close_reason_, [self = shared_from_this()](beast::error_code ec) {
+      self->End(ec ? "close: " + ec.message() : "");
+    });
   }
 
   void RefuseHttp(http::status status, const std::string& why) {
-    server_.Log("bridge: refused " + Peer() + ": " + why);
+    server_.Log("bridge: refused " + peer_ + ": " + why);
     auto response = std::make_shared<http::response<http::string_body>>(status, 11);
     response->set(http::field::content_type, "text/plain; charset=utf-8");
     response->body() = why + "\n";
     response->keep_alive(false);
     response->prepare_payload();
-    http::async_write(ws_.next_layer(), *response,
-                      [self = shared_from_this(), response](beast::error_code, size_t) {
-                        beast::error_code ignored;
-                        beast::get_lowest_layer(self->ws_).socket().shutdown(
-                            tcp::socket::shutdown_both, ignored);
-                        self->Finish();
-                      });
-  }
-
-  // The connection is over: forget it, and tell the UI thread if it was admitted.
-  void Finish() {
-    if (finished_) return;
-    finished_ = true;
-    if (admitted_) {
-      --server_.admitted_;
-      server_.ui_.Post([server = &server_, id = id_] { server->hooks_.closed(id); });
-    }
-    auto keep_alive_until_return = shared_from_this();
-    server_.sessions_.erase(id_);
+    http::async_write(
+        ws_.next_layer(), *response,
+        [self = shared_from_this(), response](beast::error_code, size_t) { self->End(""); });
   }
 
   Impl& server_;
   ConnectionId id_;
+  std::string peer_;
   websocket::stream<beast::tcp_stream> ws_;
+  asio::steady_timer deadline_;
   beast::flat_buffer buffer_;
   http::request_parser<http::empty_body> parser_;
+  std::string handshake_bytes_;
+  std::shared_ptr<std::atomic<bool>> page_waiting_;  // while the origin is being decided
+  std::vector<Request> held_;  // requests that came before the origin was decided
   std::deque<std::string> outbox_;
+  size_t queued_bytes_ = 0;
   websocket::close_reason close_reason_;
-  bool closing_ = false;
+  Stage stage_ = Stage::kHandshake;
   bool admitted_ = false;
-  bool finished_ = false;
 };
 
 bool WsServer::Impl::AddAcceptor(tcp::acceptor acceptor, std::string* error) {
@@ -290,28 +374,31 @@ bool WsServer::Impl::AddAcceptor(tcp::acceptor acceptor, std::string* error) {
   return true;
 }
 
+void WsServer::Impl::DropOldestHalfOpen() {
+  for (auto& [id, session] : sessions_) {
+    if (session->stage() == Session::Stage::kHandshake) {
+      session->End("dropped: too many handshakes in progress, this one the oldest");
+      return;
+    }
+  }
+}
+
 void WsServer::Impl::Accept(tcp::acceptor& acceptor) {
-  acceptor.async_accept(
-      asio::make_strand(ioc_), [this, &acceptor](beast::error_code ec, tcp::socket socket) {
-        if (ec == asio::error::operation_aborted) return;
-        if (!ec) {
-          // Half-open handshakes count too, so a flood cannot pile up sockets while one is asked
-          // about.
-          if (sessions_.size() >= static_cast<size_t>(4 * limits_.max_connections)) {
-            Log("bridge: refused a connection: too many handshakes in progress");
-          } else {
-            // Messages are small and answered one by one: waiting to fill a segment only adds
-            // delay.
-            beast::error_code ignored;
-            socket.set_option(tcp::no_delay(true), ignored);
-            const ConnectionId id = next_id_++;
-            auto session = std::make_shared<Session>(*this, id, std::move(socket));
-            sessions_.emplace(id, session);
-            session->Start();
-          }
-        }
-        Accept(acceptor);
-      });
+  acceptor.async_accept(ioc_, [this, &acceptor](beast::error_code ec, tcp::socket socket) {
+    if (ec == asio::error::operation_aborted) return;
+    if (!ec) {
+      if (half_open_ >= limits_.max_half_open) DropOldestHalfOpen();
+      // Messages are small and answered one by one: waiting to fill a segment only adds
+      // delay.
+      beast::error_code ignored;
+      socket.set_option(tcp::no_delay(true), ignored);
+      const ConnectionId id = next_id_++;
+      auto session = std::make_shared<Session>(*this, id, std::move(socket));
+      sessions_.emplace(id, session);
+      session->Start();
+    }
+    Accept(acceptor);
+  });
 }
 
 void WsServer::Impl::Tick() {
@@ -329,10 +416,17 @@ void WsServer::Impl::Tick() {
 }
 
 void WsServer::Impl::Send(ConnectionId connection, std::string message) {
-  asio::post(ioc_, [this, connection, message = std::move(message)]() mutable {
+  // On the network side's own thread (the UI thread's loop) this writes at once.
+  asio::dispatch(ioc_, [this, connection, message = std::move(message)]() mutable {
     auto it = sessions_.find(connection);
     if (it != sessions_.end()) it->second->Queue(std::move(message));
   });
+}
+
+void WsServer::Impl::Shutdown() {
+  for (auto& acceptor : acceptors_) acceptor->close();
+  if (ticker_) ticker_->cancel();
+  while (!sessions_.empty()) sessions_.begin()->second->End("");
 }
 
 WsServer::WsServer(UiThread& ui, ServerHooks hooks, ServerLimits limits)
@@ -388,19 +482,24 @@ bool WsServer::Adopt(int fd, std::string* error) {
 uint16_t WsServer::port() const { return impl_->port_; }
 
 void WsServer::Start() {
+  impl_->started_ = true;
   for (auto& acceptor : impl_->acceptors_) impl_->Accept(*acceptor);
   impl_->ticker_ = std::make_unique<asio::steady_timer>(impl_->ioc_);
   impl_->Tick();
-  impl_->thread_ = std::thread([impl = impl_.get()] { impl->ioc_.run(); });
+  if (&impl_->ioc_ == &impl_->own_ioc_)
+    impl_->thread_ = std::thread([impl = impl_.get()] { impl->ioc_.run(); });
 }
 
 void WsServer::Stop() {
-  if (!impl_->thread_.joinable()) return;
+  if (!impl_->started_) return;
+  impl_->started_ = false;
+  if (!impl_->thread_.joinable()) {
+    // The UI thread's loop: it has stopped running, or this is that thread.
+    impl_->Shutdown();
+    return;
+  }
   asio::post(impl_->ioc_, [impl = impl_.get()] {
-    for (auto& acceptor : impl->acceptors_) acceptor->close();
-    if (impl->ticker_) impl->ticker_->cancel();
-    auto sessions = impl->sessions_;
-    for (auto& [id, session] : sessions) session->Abort();
+    impl->Shutdown();
     impl->ioc_.stop();
   });
   impl_->thread_.join();

@@ -1,7 +1,8 @@
-// The bridge's transport: a WebSocket server on the loopback addresses, on a network thread of its
-// own. It checks each handshake (Host, Origin, connection count), enforces the message size limit,
-// parses messages, and hands every request, closed connection and heartbeat to the UI thread. It
-// knows nothing of IO.
+// The bridge's transport: a WebSocket server on the loopback addresses, on the UI thread's own loop
+// where it has one (brisken-cli), else on a network thread of its own. It checks each handshake
+// (Host, the peer's account, Origin, connection count), enforces the limits on messages, queued
+// output and half-open handshakes, parses messages, and hands every request, closed connection and
+// heartbeat to the UI thread. It knows nothing of IO.
 #pragma once
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "bridge/origin_policy.h"
 #include "bridge/ui_thread.h"
 #include "bridge/wire.h"
 
@@ -20,15 +22,24 @@ using ConnectionId = uint64_t;
 
 struct ServerLimits {
   size_t max_message_bytes = 1 << 20;  // a page's messages are small; files never cross here
-  int max_connections = 16;
-  std::chrono::seconds handshake_timeout{15};
+  int max_connections = 16;            // admitted pages
+  // Connections still sending their opening handshake; past this the oldest of them is dropped.
+  int max_half_open = 64;
+  // For the whole opening handshake, from the first byte to the upgrade.
+  std::chrono::milliseconds handshake_timeout{5000};
+  // For the page to answer the close frame; then the socket is cut.
+  std::chrono::milliseconds close_timeout{5000};
+  // Replies and events waiting for a page that does not read; past this it is closed.
+  size_t max_queued_bytes = 16 << 20;
   std::chrono::milliseconds tick_interval{1000};
 };
 
 struct ServerHooks {
   // UI thread: may a page from origin connect? *reason says why not. Called once per handshake
-  // that passed the Host check and carries an Origin.
-  std::function<bool(const std::string& origin, std::string* reason)> admit;
+  // that passed the Host and account checks and carries an Origin; page tells whether it still
+  // waits and lets the answer tell it that the user is being asked.
+  std::function<bool(const std::string& origin, const WaitingPage& page, std::string* reason)>
+      admit;
   // UI thread: one request of an admitted connection, in the order they arrived.
   std::function<void(ConnectionId, const Request&)> request;
   // UI thread: an admitted connection has gone.

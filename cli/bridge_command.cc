@@ -1,9 +1,10 @@
 // bridge: the browser door without a display. Pages on the allow-list drive the agent; message
 // boxes are answered by --yes / --no (or at the terminal); an origin not on the list is refused,
-// since there is nobody to ask.
+// since there is nobody to ask. "bridge allow|deny|list" keep the allow-list.
 #include <pthread.h>
 #include <signal.h>
 
+#include <future>
 #include <iostream>
 #include <thread>
 
@@ -13,11 +14,18 @@
 #include "bridge/work_queue.h"
 #include "cli/command.h"
 #include "cli/console_ui.h"
+#include "core/transfer/off_thread_poster.h"
+#include "core/transfer/poster_setup.h"
 
 namespace brisken::cli {
 namespace {
 
-// Pending events of a long step are the page's calls and the heartbeat waiting in the queue.
+constexpr char kUsage[] =
+    "usage: brisken-cli bridge [--port N]\n"
+    "       brisken-cli bridge allow ORIGIN | deny ORIGIN | list\n";
+
+// Pending events of a long step are the page's calls, the network and the heartbeat, all waiting
+// in the queue.
 class PumpingEnv : public platform::EnvWrapper {
  public:
   PumpingEnv(platform::Env* target, bridge::WorkQueue& queue) : EnvWrapper(target), queue_(queue) {}
@@ -27,9 +35,79 @@ class PumpingEnv : public platform::EnvWrapper {
   bridge::WorkQueue& queue_;
 };
 
+// A post runs on a worker while the queue keeps serving every page. Once the queue has stopped
+// the post is still waited for, without events.
+class QueueEventWait : public transfer::EventWait {
+ public:
+  explicit QueueEventWait(bridge::WorkQueue& queue) : queue_(queue) {}
+
+  std::unique_ptr<Waiting> Begin() override { return std::make_unique<QueueWaiting>(queue_); }
+
+ private:
+  class QueueWaiting : public Waiting {
+   public:
+    explicit QueueWaiting(bridge::WorkQueue& queue) : queue_(queue) {}
+    void Wait() override {
+      while (!done_) {
+        if (!queue_.RunOne()) return finished_.get_future().wait();
+      }
+    }
+    // The worker's side: after the promise is kept this object may be gone; only the queue,
+    // which outlives it, is touched.
+    void Done() override {
+      bridge::WorkQueue& queue = queue_;
+      finished_.set_value();
+      queue.Post([this] { done_ = true; });
+    }
+
+   private:
+    bridge::WorkQueue& queue_;
+    std::promise<void> finished_;
+    bool done_ = false;  // UI thread only
+  };
+
+  bridge::WorkQueue& queue_;
+};
+
+int EditAllowList(CommandContext& ctx) {
+  const std::string ini_path = ctx.state->settings.ini_path();
+  const std::string verb = ctx.args[0];
+  if (verb == "list" && ctx.args.size() == 1) {
+    for (const std::string& origin : bridge::LoadBridgeSettings(ini_path).allowed_origins)
+      *ctx.out << origin << "\n";
+    return 0;
+  }
+  if (ctx.args.size() != 2 || (verb != "allow" && verb != "deny")) {
+    *ctx.err << kUsage;
+    return 2;
+  }
+  const std::string& origin = ctx.args[1];
+  if (!bridge::IsPageOrigin(origin)) {
+    *ctx.err << "brisken-cli bridge: '" << origin
+             << "' is not a page origin; write it as the browser does, e.g. "
+                "https://claims.example.com or http://127.0.0.1:8080\n";
+    return 2;
+  }
+  bool found = true;
+  const bool written = verb == "allow" ? bridge::RememberAllowedOrigin(ini_path, origin)
+                                       : bridge::ForgetAllowedOrigin(ini_path, origin, &found);
+  if (!written) {
+    *ctx.err << "brisken-cli bridge: cannot write " << ini_path << "\n";
+    return 1;
+  }
+  if (!found) {
+    *ctx.err << "brisken-cli bridge: " << origin << " was not on the allow-list\n";
+    return 1;
+  }
+  *ctx.out << (verb == "allow" ? "allowed " : "no longer allowed ") << origin << " (in " << ini_path
+           << ")\n";
+  return 0;
+}
+
 }  // namespace
 
 int RunBridge(CommandContext& ctx) {
+  if (!ctx.args.empty() && ctx.args[0].rfind("--", 0) != 0) return EditAllowList(ctx);
   const std::string ini_path = ctx.state->settings.ini_path();
   uint16_t port = bridge::LoadBridgeSettings(ini_path).port;
   if (auto option = TakeOption(ctx.args, "--port")) {
@@ -41,9 +119,11 @@ int RunBridge(CommandContext& ctx) {
     port = static_cast<uint16_t>(value);
   }
   if (!ctx.args.empty()) {
-    *ctx.err << "usage: brisken-cli bridge [--port N]\n";
+    *ctx.err << kUsage;
     return 2;
   }
+  // A page's upload needs the poster; without it the bridge still serves everything else.
+  transfer::EnsurePoster("brisken-cli", *ctx.err);
 
   // SIGINT and SIGTERM end the loop; they are taken by one thread so no handler runs inside IO.
   sigset_t stop_signals;
@@ -57,6 +137,9 @@ int RunBridge(CommandContext& ctx) {
   bridge::HeadlessWindows windows(*ctx.ui, ui_thread);
   ProcessState state(&env, &windows, ini_path);
   windows.RunTransfersOf(&state);
+  QueueEventWait wait(ui_thread);
+  transfer::OffThreadPosterFactory poster(transfer::PosterFactory(state.transfer), &wait);
+  state.transfer.poster_factory = &poster;
   std::ostream& err = *ctx.err;
   bridge::BridgeOptions options;
   options.log = [&err](const std::string& line) { err << line << std::endl; };

@@ -35,7 +35,8 @@ const Command kCommands[] = {
      "deliver-mie --server HOST[:PORT] [--secure] --estimate-guid G  save a MIE file into "
      "MIEDelivery"},
     {"bridge", RunBridge,
-     "bridge [--port N]        serve web pages on loopback (WebSocket) until stopped"},
+     "bridge [--port N]        serve web pages on loopback (WebSocket) until stopped;\n"
+     "         allow ORIGIN | deny ORIGIN | list   keep the origins allowed to connect"},
 };
 
 void PrintUsage(std::ostream& out) {

@@ -2,12 +2,19 @@
 
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include "desktop/qt_text.h"
 
 namespace brisken::desktop {
+namespace {
 
-bridge::OriginAnswer OriginDialog::AskOrigin(const std::string& origin) {
+constexpr int kPageWatchMs = 250;
+
+}  // namespace
+
+bridge::OriginAnswer OriginDialog::AskOrigin(const std::string& origin,
+                                             const std::function<bool()>& page_waiting) {
   QMessageBox box(QMessageBox::Question, QStringLiteral("Brisken"),
                   QStringLiteral("The web page at %1 wants to use Brisken on this computer: read "
                                  "estimates, photos and documents and send them to its server.\n\n"
@@ -24,7 +31,18 @@ bridge::OriginAnswer OriginDialog::AskOrigin(const std::string& origin) {
   always->setObjectName(QStringLiteral("cmdAlways"));
   box.setDefaultButton(deny);
   box.setEscapeButton(deny);
+  // A page that has gone no longer needs an answer: its question is taken away.
+  bool withdrawn = false;
+  QTimer watch;
+  watch.setInterval(kPageWatchMs);
+  QObject::connect(&watch, &QTimer::timeout, &box, [&] {
+    if (page_waiting()) return;
+    withdrawn = true;
+    box.reject();
+  });
+  watch.start();
   box.exec();
+  if (withdrawn) return bridge::OriginAnswer::kWithdrawn;
   if (box.clickedButton() == allow) return bridge::OriginAnswer::kAllow;
   if (box.clickedButton() == always) return bridge::OriginAnswer::kAlwaysAllow;
   return bridge::OriginAnswer::kDeny;

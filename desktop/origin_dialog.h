@@ -7,8 +7,9 @@ namespace brisken::desktop {
 
 class OriginDialog : public bridge::OriginPrompt {
  public:
-  // Escape and closing the box deny.
-  bridge::OriginAnswer AskOrigin(const std::string& origin) override;
+  // Escape and closing the box deny; the box closes by itself once the page has gone.
+  bridge::OriginAnswer AskOrigin(const std::string& origin,
+                                 const std::function<bool()>& page_waiting) override;
 };
 
 }  // namespace brisken::desktop

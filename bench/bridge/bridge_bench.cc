@@ -1,12 +1,17 @@
 // bench-bridge [CALLS]: the page's round trip to IO over the bridge, p50 and p99 of TheCountOf over
-// CALLS calls (10,000 by default), against the floor: the same client against a WebSocket echo
-// server that does nothing but send each message back. Then a burst: CALLS calls sent without
-// waiting while the heartbeat runs every millisecond; every reply must come back in order.
+// CALLS calls (10,000 by default), with the network side on the UI thread's loop (brisken-cli) and
+// on a thread of its own (a host with a loop of another kind), against the floor: the same client
+// against a WebSocket echo server that does nothing but send each message back. Then a burst: CALLS
+// calls sent without waiting while the heartbeat runs every millisecond; every reply must come back
+// in order.
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -122,25 +127,74 @@ Percentiles RoundTrips(Client& client, int calls, const std::function<std::strin
   return {micros[micros.size() / 2], micros[micros.size() * 99 / 100]};
 }
 
-// The agent as brisken-cli bridge runs it, with a scripted UI and a test folder for its files.
+// The hand-off the bridge had before its network side ran on the UI thread's loop, and still has
+// in a host whose loop is not asio's: a network thread of its own, and a queue with a condition
+// variable that every request and reply crosses.
+class HandOffQueue : public bridge::UiThread {
+ public:
+  void Post(std::function<void()> work) override {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (stopped_) return;
+      queue_.push_back(std::move(work));
+    }
+    wake_.notify_one();
+  }
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stopped_ || !queue_.empty(); });
+      if (stopped_) return;
+      std::function<void()> work = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      work();
+      lock.lock();
+    }
+  }
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stopped_ = true;
+    }
+    wake_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> queue_;
+  bool stopped_ = false;
+};
+
+// The agent as brisken-cli bridge runs it (the network side on the UI thread's loop), or with the
+// network on a thread of its own; a scripted UI and a test folder for its files.
 class Agent {
  public:
-  explicit Agent(std::chrono::milliseconds tick) {
+  explicit Agent(std::chrono::milliseconds tick, bool network_thread = false) {
     bridge::RememberAllowedOrigin(state_.settings.ini_path(), kOrigin);
     windows_.RunTransfersOf(&state_);
     bridge::BridgeOptions options;
     options.limits.tick_interval = tick;
-    door_ = std::make_unique<bridge::Bridge>(state_, queue_, std::move(options));
+    bridge::UiThread& ui = network_thread ? static_cast<bridge::UiThread&>(hand_off_) : queue_;
+    door_ = std::make_unique<bridge::Bridge>(state_, ui, std::move(options));
     std::string error;
     if (!door_->Open(0, &error)) {
       std::fprintf(stderr, "bench-bridge: %s\n", error.c_str());
       std::exit(1);
     }
     door_->Start();
-    ui_thread_ = std::thread([this] { queue_.Run(); });
+    ui_thread_ = std::thread([this, network_thread] {
+      if (network_thread) {
+        hand_off_.Run();
+      } else {
+        queue_.Run();
+      }
+    });
   }
   ~Agent() {
     queue_.Stop();
+    hand_off_.Stop();
     ui_thread_.join();
   }
 
@@ -160,6 +214,7 @@ class Agent {
   brisken::testing::FakeEnv env_{dir_.path()};
   brisken::testing::ScriptedUi ui_;
   bridge::WorkQueue queue_;
+  HandOffQueue hand_off_;
   bridge::HeadlessWindows windows_{ui_, queue_};
   ProcessState state_{&env_, &windows_};
   std::unique_ptr<bridge::Bridge> door_;
@@ -174,7 +229,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: bench-bridge [CALLS >= 100]\n");
     return 2;
   }
-  Percentiles floor, bridge_trip;
+  Percentiles floor, bridge_trip, threaded_trip;
   {
     EchoServer echo;
     Client client(echo.port());
@@ -184,6 +239,11 @@ int main(int argc, char** argv) {
     Agent agent(std::chrono::milliseconds(1000));
     auto page = agent.Page();
     bridge_trip = RoundTrips(*page, calls, [](int i) { return CountRequest(i + 1, 1); });
+  }
+  {
+    Agent agent(std::chrono::milliseconds(1000), true);
+    auto page = agent.Page();
+    threaded_trip = RoundTrips(*page, calls, [](int i) { return CountRequest(i + 1, 1); });
   }
   // The burst: everything sent first, heartbeats every millisecond in between, replies read
   // afterwards.
@@ -208,10 +268,12 @@ int main(int argc, char** argv) {
 
   std::printf("TheCountOf round trip over %d calls (microseconds)\n", calls);
   std::printf("  %-28s p50 %8.1f   p99 %8.1f\n", "WebSocket echo (floor)", floor.p50, floor.p99);
-  std::printf("  %-28s p50 %8.1f   p99 %8.1f\n", "bridge -> IO -> reply", bridge_trip.p50,
-              bridge_trip.p99);
-  std::printf("  ratio to the floor:          p50 %8.2fx  p99 %8.2fx\n",
-              bridge_trip.p50 / floor.p50, bridge_trip.p99 / floor.p99);
+  const auto row = [&](const char* what, const Percentiles& trip) {
+    std::printf("  %-28s p50 %8.1f   p99 %8.1f   ratio to the floor: p50 %5.2fx  p99 %5.2fx\n",
+                what, trip.p50, trip.p99, trip.p50 / floor.p50, trip.p99 / floor.p99);
+  };
+  row("bridge on the UI loop", bridge_trip);
+  row("bridge, network thread", threaded_trip);  // as before
   std::printf("burst of %d calls with %d heartbeats among them: replies %s\n", calls, events,
               in_order ? "in order" : "OUT OF ORDER");
   return in_order ? 0 : 1;

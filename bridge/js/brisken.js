@@ -52,6 +52,8 @@ export function connect({ port = DEFAULT_PORT, host = '127.0.0.1', timeoutMs = 1
       } catch {
         return;
       }
+      // The user is being asked about this page: wait for the answer, however long it takes.
+      if (message.event === 'Asking') clearTimeout(timer);
       if (message.event !== 'Ready') return;
       settled = true;
       clearTimeout(timer);

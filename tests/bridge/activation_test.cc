@@ -20,20 +20,6 @@
 namespace brisken::testing {
 namespace {
 
-int ListenOnLoopback(uint16_t* port) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-      listen(fd, 16) != 0)
-    return -1;
-  socklen_t length = sizeof(address);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  *port = ntohs(address.sin_port);
-  return fd;
-}
-
 // Starts "brisken-cli bridge" the way a socket unit does; its stderr goes to log_path.
 pid_t StartActivated(int listen_fd, const TempDir& home, const std::string& log_path) {
   const pid_t pid = fork();

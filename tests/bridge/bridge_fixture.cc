@@ -1,5 +1,8 @@
 #include "tests/bridge/bridge_fixture.h"
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include "bridge/bridge_settings.h"
 
 namespace brisken::testing {
@@ -60,6 +63,20 @@ bool BridgeFixture::WaitForLog(const std::string& text) {
       if (line.find(text) != std::string::npos) return true;
     return false;
   });
+}
+
+int ListenOnLoopback(uint16_t* port) {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+      listen(fd, 16) != 0)
+    return -1;
+  socklen_t length = sizeof(address);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  *port = ntohs(address.sin_port);
+  return fd;
 }
 
 bool WaitUntil(const std::function<bool()>& condition) {

@@ -23,6 +23,9 @@ namespace brisken::testing {
 
 inline constexpr char kPageOrigin[] = "https://claims.example.com";
 
+// A listening socket on 127.0.0.1 at a free port (in *port); -1 on failure.
+int ListenOnLoopback(uint16_t* port);
+
 // Polls condition until it holds or a generous time-out passes.
 bool WaitUntil(const std::function<bool()>& condition);
 

@@ -16,7 +16,7 @@ class SecurityTest : public BridgeFixture {};
 class RecordingPrompt : public bridge::OriginPrompt {
  public:
   explicit RecordingPrompt(bridge::OriginAnswer answer) : answer_(answer) {}
-  bridge::OriginAnswer AskOrigin(const std::string& origin) override {
+  bridge::OriginAnswer AskOrigin(const std::string& origin, const std::function<bool()>&) override {
     asked.push_back(origin);
     return answer_;
   }
@@ -76,6 +76,24 @@ TEST_F(SecurityTest, ForeignOriginHearsWhyInTheCloseReason) {
   EXPECT_EQ(client.close_code(), 1008);
   EXPECT_NE(client.close_reason().find("origin refused"), std::string::npos)
       << client.close_reason();
+  // and how to let it in.
+  EXPECT_NE(client.close_reason().find("brisken-cli bridge allow https://evil.example"),
+            std::string::npos)
+      << client.close_reason();
+}
+
+TEST_F(SecurityTest, ALongCloseReasonIsCutBetweenCharacters) {
+  StartBridge();
+  // Two-byte characters from an odd offset: a cut by bytes would split one of them.
+  std::string origin = "https://xy";
+  for (int i = 0; i < 80; ++i) origin += "\xC3\xA9";
+  WsClient client;
+  ASSERT_TRUE(client.Connect(port(), origin).upgraded);
+  EXPECT_TRUE(client.WaitClosed());
+  EXPECT_EQ(client.close_code(), 1008);
+  EXPECT_LE(client.close_reason().size(), 123u);
+  EXPECT_GT(client.close_reason().size(), 100u);
+  EXPECT_NO_THROW(json::parse(json(client.close_reason()).dump())) << "not UTF-8";
 }
 
 TEST_F(SecurityTest, MalformedJsonClosesTheConnectionWithTheReason) {
@@ -126,11 +144,11 @@ TEST_F(SecurityTest, TheUserIsAskedOnceAndTheAnswerIsKept) {
     RecordingPrompt prompt(c.answer);
     bridge::OriginPolicy asking(dir.Sub("ZamtLocal.ini"), &prompt);
     std::string reason;
-    EXPECT_EQ(asking.Admit("https://shop.example", &reason), c.admitted);
-    EXPECT_EQ(asking.Admit("HTTPS://SHOP.EXAMPLE/", &reason), c.admitted);
+    EXPECT_EQ(asking.Admit("https://shop.example", {}, &reason), c.admitted);
+    EXPECT_EQ(asking.Admit("HTTPS://SHOP.EXAMPLE/", {}, &reason), c.admitted);
     EXPECT_EQ(prompt.asked, std::vector<std::string>{"https://shop.example"});
     // Another process (nobody to ask) admits it only when it was written to the settings.
-    EXPECT_EQ(policy.Admit("https://shop.example", &reason), c.written_to_settings) << reason;
+    EXPECT_EQ(policy.Admit("https://shop.example", {}, &reason), c.written_to_settings) << reason;
   }
 }
 
@@ -139,7 +157,7 @@ TEST_F(SecurityTest, OriginsThatAreNoPageAreRefusedWithoutAsking) {
   bridge::OriginPolicy policy(dir_.Sub("ZamtLocal.ini"), &prompt);
   for (const char* origin : {"", "null", "file://", "https://a.example/path", "https://a b"}) {
     std::string reason;
-    EXPECT_FALSE(policy.Admit(origin, &reason)) << origin;
+    EXPECT_FALSE(policy.Admit(origin, {}, &reason)) << origin;
     EXPECT_FALSE(reason.empty());
   }
   EXPECT_TRUE(prompt.asked.empty());

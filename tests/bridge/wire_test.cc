@@ -62,6 +62,11 @@ TEST(WireTest, WhatIsMalformedAndWhatIsOnlyRejected) {
       {"\"create\"", ParseStatus::kMalformed},
       {"{\"id\":\"1\",\"op\":\"create\"}", ParseStatus::kMalformed},
       {"{\"id\":1,\"op\":\"create\"}", ParseStatus::kOk},
+      // Ids a page's number cannot hold exactly would come back as some other number.
+      {"{\"id\":9007199254740991,\"op\":\"create\"}", ParseStatus::kOk},
+      {"{\"id\":-9007199254740991,\"op\":\"create\"}", ParseStatus::kOk},
+      {"{\"id\":9007199254740992,\"op\":\"create\"}", ParseStatus::kMalformed},
+      {"{\"id\":18446744073709551615,\"op\":\"create\"}", ParseStatus::kMalformed},
       {"{\"id\":1,\"op\":\"jump\"}", ParseStatus::kRejected},
       {"{\"id\":1,\"op\":\"call\",\"member\":\"Init\"}", ParseStatus::kRejected},
       {"{\"id\":1,\"op\":\"call\",\"object\":1}", ParseStatus::kRejected},

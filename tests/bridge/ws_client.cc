@@ -61,6 +61,13 @@ bool WsClient::SendText(const std::string& text) {
   return !ec;
 }
 
+bool WsClient::SendBinary(const std::string& bytes) {
+  beast::error_code ec;
+  impl_->ws.binary(true);
+  impl_->ws.write(asio::buffer(bytes), ec);
+  return !ec;
+}
+
 std::optional<nlohmann::json> WsClient::Receive() {
   beast::error_code ec;
   impl_->ws.read(impl_->buffer, ec);

@@ -25,6 +25,7 @@ class WsClient {
   Handshake Connect(uint16_t port, const std::string& origin, const std::string& host = "");
 
   bool SendText(const std::string& text);
+  bool SendBinary(const std::string& bytes);
   bool Send(const nlohmann::json& message) { return SendText(message.dump()); }
 
   // The next message; nullopt when the connection closed (see close_code/close_reason) or nothing

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <future>
 
 #include "bridge/bridge_settings.h"
@@ -64,7 +65,8 @@ std::future<PageRun> RunPage(uint16_t port, std::string origin, std::vector<json
   });
 }
 
-bool Finished(const std::future<PageRun>& run) {
+template <typename T>
+bool Finished(const std::future<T>& run) {
   return run.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
@@ -117,6 +119,27 @@ class AgentTest : public QObject {
     const PageRun run = page.get();
     QVERIFY(run.replies.at(0).is_null());  // no object was made
     QCOMPARE(run.close_code, 1008);        // policy violation: the origin was refused
+  }
+
+  void AQuestionWhosePageLeftIsWithdrawn() {
+    // The page hears that the user is asked, then gives up and goes.
+    auto page = std::async(std::launch::async, [port = agent_->bridge_port()] {
+      WsClient client;
+      if (!client.Connect(port, kOrigin).upgraded) return false;
+      auto first = client.Receive();
+      return first.has_value() && (*first)["event"] == "Asking";
+    });
+    bool left_open = false;
+    QTimer::singleShot(30000, [&] {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        left_open = true;
+        QTest::keyClick(modal, Qt::Key_Escape);
+      }
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(Finished(page), 30000);
+    QVERIFY(page.get());
+    QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() == nullptr, 30000);
+    QVERIFY(!left_open);
   }
 
   void TheMenuOpensTheAgentsWindows_data() {

@@ -86,6 +86,12 @@ bool RawConnection::ReadReply(int* status, std::string* body, int timeout_ms) {
   return true;
 }
 
+bool RawConnection::ReadUntil(const std::string& text, int timeout_ms) {
+  while (buffered_.find(text) == std::string::npos)
+    if (!Fill(timeout_ms)) return false;
+  return true;
+}
+
 bool RawConnection::WaitClosed(int timeout_ms) {
   while (fd_ >= 0) {
     pollfd p{fd_, POLLIN, 0};

@@ -22,6 +22,8 @@ class RawConnection {
   bool SendPost(const std::string& path, const std::string& body);
   // Reads one reply; false when the connection ends or timeout_ms pass without it.
   bool ReadReply(int* status, std::string* body, int timeout_ms = 60000);
+  // Reads until what arrived contains text; false when the connection ends or timeout_ms pass.
+  bool ReadUntil(const std::string& text, int timeout_ms = 60000);
   // True once the server has closed the connection, false when timeout_ms pass first.
   bool WaitClosed(int timeout_ms = 60000);
   void Close();

@@ -1,7 +1,8 @@
 """The sample claims page in a real headless Chromium drives the agent through brisken.js: Init,
 attach an estimate and two photos, upload to the reference server, wait for "COMPLETE", and check
 that the server committed the files byte for byte. A page from an origin not on the allow-list is
-refused. The screenshot of the page after the upload is kept in the output folder.
+refused, and a hundred WebSockets it opens before the upload do not keep the allowed page out. The
+screenshot of the page after the upload is kept in the output folder.
 
 With --desktop the agent is the desktop program (on the offscreen platform) instead of the command
 line's bridge: its transfer window runs the upload. The photos and the foreign page are left out
@@ -93,6 +94,20 @@ def upload_from_page(page, agent, photos):
     return status
 
 
+def flood_from_foreign_page(browser, server_port, bridge_port, sockets=100):
+    """A page from an origin that is not allowed opens a hundred WebSockets to the agent at once;
+    every one is refused, and none may keep the door shut for the allowed page after it."""
+    foreign = browser.open(f"http://localhost:{server_port}/sample/index.html")
+    foreign.evaluate(f"""
+        window.floodClosed = 0;
+        for (let i = 0; i < {sockets}; i++) {{
+          const socket = new WebSocket('ws://127.0.0.1:{bridge_port}/');
+          socket.onclose = () => {{ window.floodClosed++; }};
+        }}""")
+    foreign.wait(f"window.floodClosed === {sockets}", LONG, "the foreign page's sockets to close")
+    print(f"foreign page: {sockets} WebSockets opened, all closed by the agent")
+
+
 def main():
     parser = argparse.ArgumentParser()
     for name in ("cli", "server", "regsvr", "pellam", "sample-maker", "static", "chromium", "out"):
@@ -144,6 +159,8 @@ def main():
             estimate = f"{home}/sample/estimates/12345.env"
         query = urllib.parse.urlencode({"port": bridge_port, "server": f"127.0.0.1:{server_port}",
                                         "assignment": ASSIGNMENT, "env": estimate})
+        if not args.desktop:
+            flood_from_foreign_page(browser, server_port, bridge_port)
         page = browser.open(f"{site}/sample/index.html?{query}")
         photos = [] if args.desktop else [
             f"{home}/sample/photos/front.jpg",
