@@ -81,6 +81,8 @@ class TransferEngine final : public ems::AssignmentWindow,
 
   // CurrentStatus(status, message): "BUSY" with the caption, then "COMPLETE" or "ERROR".
   std::function<void(const std::string&, const std::string&)> CurrentStatus;
+  // Why the run ended in "ERROR", in one line (FailureDetail); "" before that.
+  const std::string& failure_detail() const { return failure_detail_; }
   void AddObserver(EngineObserver* observer) { observers_.push_back(observer); }
   void RemoveObserver(EngineObserver* observer);
 
@@ -150,6 +152,10 @@ class TransferEngine final : public ems::AssignmentWindow,
   void Close();
   platform::MsgAnswer Ask(const std::string& text, const char* title, platform::MsgButtons buttons,
                           platform::MsgIcon icon);
+  // The box that ends a failed run, and the failure's reason kept for the status event.
+  void ShowFailure(const std::string& text, const char* title);
+  // A run that ends without a box still says why.
+  void SetFailureDetail(const std::string& text);
   // Posts body to page with SendData.
   bool Send(const char* page, const std::string& body, std::string* message);
   bool ReadExportFrom(const char* page, const std::string& body, std::string* data,
@@ -183,6 +189,7 @@ class TransferEngine final : public ems::AssignmentWindow,
 
   int64_t total_bytes_ = 0;
   std::string transaction_guid_;
+  std::string failure_detail_;
   std::vector<UploadStep> steps_;
   std::vector<std::string> delivered_;
 };

@@ -38,15 +38,15 @@ bool TransferEngine::UploadCollectedInformation() {
   transmitter_->CurrentTransferSize = 0;
   std::string message;
   if (!ReadAssignment(&message)) {
-    Ask(message, text::kErrorEncountered, MsgButtons::kOk, MsgIcon::kInformation);
+    ShowFailure(message, text::kErrorEncountered);
     return false;
   }
   message = text::kAccumulating;
   DrawStatus(2);
   std::string reason;
   if (!AccumulateUploadSteps(&reason)) {
-    Ask(message + text::kCrLf + text::kCrLf + text::kErrorPrefix + reason + text::kCrLf,
-        text::kErrorEncountered, MsgButtons::kOk, MsgIcon::kInformation);
+    ShowFailure(message + text::kCrLf + text::kCrLf + text::kErrorPrefix + reason + text::kCrLf,
+                text::kErrorEncountered);
     return false;
   }
   DrawStatus(3);
@@ -69,13 +69,17 @@ bool TransferEngine::UploadCollectedInformation() {
       ++failures;
       const std::string question = message + text::kFailureNumber + std::to_string(failures) +
                                    text::kCrLf + text::kResumeQuestion;
-      if (Ask(question, text::kFailureTitle, MsgButtons::kYesNo, MsgIcon::kNone) != MsgAnswer::kYes)
+      if (Ask(question, text::kFailureTitle, MsgButtons::kYesNo, MsgIcon::kNone) !=
+          MsgAnswer::kYes) {
+        SetFailureDetail(report);
         return false;
+      }
     }
     Pump();
     if (cancel_requested_ && i != count) {
       if (Ask(text::kAreYouSure, text::kCancelUpload, MsgButtons::kYesNo, MsgIcon::kNone) ==
           MsgAnswer::kYes) {
+        SetFailureDetail(text::kCancelledByUser);
         return false;
       }
       cancel_requested_ = false;
