@@ -36,6 +36,9 @@ const Command kCommands[] = {
      "MIEDelivery"},
     {"bridge", RunBridge,
      "bridge [--port N]        serve web pages on loopback (WebSocket) until stopped"},
+    {"conform", RunConform,
+     "conform --server HOST[:PORT] [--secure] --assignment G [--mie G]\n"
+     "                           check a server's /dataup/ pages against the agent's requests"},
 };
 
 void PrintUsage(std::ostream& out) {
