@@ -12,7 +12,7 @@ import sys
 import tempfile
 
 from devtools import Browser
-from sample_page_e2e import Processes, first_line_matching, sha256
+from sample_page_e2e import Processes, first_line_matching, sha256, start_reference_server
 
 ASSIGNMENT = "{MODULE-ASSIGNMENT}"
 
@@ -81,12 +81,7 @@ def main():
                 os.makedirs(value, exist_ok=True)
             subprocess.run([args.cli, "settings", "set", key, value], check=True, env=env,
                            stdout=subprocess.DEVNULL)
-        server_log = f"{args.out}/dataup-server.log"
-        server = processes.start([args.server, "--listen", "127.0.0.1:0", "--data",
-                                  f"{home}/server", "--static", args.static],
-                                 stdout=open(server_log, "w"), stderr=subprocess.STDOUT, env=env)
-        server_port = int(first_line_matching(server_log, r"127\.0\.0\.1:(\d+)", server,
-                                              "dataup-server").group(1))
+        _, server_port = start_reference_server(processes, args, home, env)
         site = f"http://127.0.0.1:{server_port}"
         os.makedirs(f"{home}/windows", exist_ok=True)
         with open(f"{home}/windows/ZamtLocal.ini", "a") as ini:
