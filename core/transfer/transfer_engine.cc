@@ -123,8 +123,7 @@ bool TransferEngine::RunCommand() {
     SetCaption(text::kInterfaceError);
     ok = false;
     Pump();
-    SetFailureDetail(text::kInvalidCommand);
-    Ask(text::kInvalidCommand, text::kProgramError, MsgButtons::kOk, MsgIcon::kCritical);
+    ShowFailure(text::kInvalidCommand, text::kProgramError);
   }
   if (!ok) {
     command_ = TransferCommand::kError;
