@@ -26,7 +26,8 @@ struct CodeWords {
   const char* words;
 };
 
-// Every number the poster reports, the WinInet ones and the few system ones it shares with them.
+// Every number a poster reports: the WinInet ones (the Windows poster passes WinInet's own through)
+// and the few system ones the Linux poster shares with them.
 const CodeWords kCodes[] = {
     {8, "out of memory"},
     {30, "the file being sent could not be read"},
@@ -34,10 +35,15 @@ const CodeWords kCodes[] = {
     {12002, "the operation timed out"},
     {12004, "internal error of the HTTP library"},
     {12005, "the server name is not a valid address"},
+    {12006, "the address does not start with http or https"},
     {12007, "host name not found"},
+    {12017, "the operation was cancelled"},
     {12029, "connection refused"},
     {12030, "connection closed in the middle of the answer"},
     {12031, "connection reset"},
+    {12037, "the server's certificate has expired or is not yet valid"},
+    {12038, "the server's certificate is for another host name"},
+    {12044, "the server asks for a client certificate"},
     {12045, "the server's certificate is not trusted"},
     {12152, "the answer is not HTTP"},
     {12157, "secure connection failed"},
