@@ -32,9 +32,10 @@ void ConnectionObjects::Handle(ConnectionId connection, const Request& request) 
     io->on_publish_info = [this, connection, object] {
       send_(connection, EventPublishInfo(object));
     };
-    io->on_io_status = [this, connection, object](const std::string& status,
-                                                  const std::string& message) {
-      send_(connection, EventIOStatus(object, status, message));
+    automation::IO* raised_by = io.get();  // the object owns this callback
+    io->on_io_status = [this, connection, object, raised_by](const std::string& status,
+                                                             const std::string& message) {
+      send_(connection, EventIOStatus(object, status, message, raised_by->LastIOStatusDetail()));
     };
     objects_.emplace(object, Entry{connection, std::move(io)});
     Reply(connection, ReplyCreated(request.id, object));

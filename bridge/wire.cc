@@ -160,9 +160,12 @@ std::string EventPublishInfo(int64_t object) {
   return Dump({{"event", "PublishInfo"}, {"object", object}});
 }
 
-std::string EventIOStatus(int64_t object, const std::string& status, const std::string& message) {
-  return Dump(
-      {{"event", "IOStatus"}, {"object", object}, {"args", {ToUtf8(status), ToUtf8(message)}}});
+std::string EventIOStatus(int64_t object, const std::string& status, const std::string& message,
+                          const std::string& detail) {
+  return Dump({{"event", "IOStatus"},
+               {"object", object},
+               {"args", {ToUtf8(status), ToUtf8(message)}},
+               {"detail", ToUtf8(detail)}});
 }
 
 std::string EventProgress(int64_t object, int percent) {

@@ -15,7 +15,7 @@
 //   {"event":"Ready","version":"4.0.6"}
 // and for the connection that owns the object:
 //   {"event":"PublishInfo","object":7}
-//   {"event":"IOStatus","object":7,"args":["BUSY","Uploading"]}
+//   {"event":"IOStatus","object":7,"args":["BUSY","Uploading"],"detail":""}
 //   {"event":"Progress","object":7,"percent":40}
 #pragma once
 
@@ -55,7 +55,9 @@ std::string ReplyError(int64_t id, const std::string& error);
 std::string EventAsking();
 std::string EventReady();
 std::string EventPublishInfo(int64_t object);
-std::string EventIOStatus(int64_t object, const std::string& status, const std::string& message);
+// detail: why an "ERROR" came, beside the two texts IO raises ("" otherwise).
+std::string EventIOStatus(int64_t object, const std::string& status, const std::string& message,
+                          const std::string& detail = "");
 std::string EventProgress(int64_t object, int percent);
 
 // Text from the core is bytes: UTF-8 stays as it is, anything else is read as Windows-1252.

@@ -48,5 +48,6 @@ int RunUpload(CommandContext& ctx);
 int RunDeliver(CommandContext& ctx);
 int RunDeliverMie(CommandContext& ctx);
 int RunBridge(CommandContext& ctx);
+int RunConform(CommandContext& ctx);
 
 }  // namespace brisken::cli

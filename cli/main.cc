@@ -37,6 +37,9 @@ const Command kCommands[] = {
     {"bridge", RunBridge,
      "bridge [--port N]        serve web pages on loopback (WebSocket) until stopped;\n"
      "         allow ORIGIN | deny ORIGIN | list   keep the origins allowed to connect"},
+    {"conform", RunConform,
+     "conform --server HOST[:PORT] [--secure] --assignment G [--mie G]\n"
+     "                           check a server's /dataup/ pages against the agent's requests"},
 };
 
 void PrintUsage(std::ostream& out) {

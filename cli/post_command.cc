@@ -4,6 +4,7 @@
 
 #include "cli/command.h"
 #include "core/transfer/async_ctl_factory.h"
+#include "core/transfer/failure_detail.h"
 #include "core/transfer/poster_calls.h"
 #include "core/transfer/reply_reader.h"
 
@@ -44,6 +45,7 @@ int RunPost(CommandContext& ctx) {
     nlohmann::ordered_json j;
     j["ErrorMessage"] = error;
     j["ResultLength"] = length;
+    if (error != transfer::kNoError) j["detail"] = transfer::PosterErrorInWords(error, *server);
     j["fields"] = nlohmann::ordered_json::array();
     int64_t pos = 1, field_length = 0;
     std::string key, value;
@@ -61,6 +63,8 @@ int RunPost(CommandContext& ctx) {
     *ctx.out << reply;
     if (!reply.empty() && reply.back() != '\n') *ctx.out << "\n";
   }
+  if (error != transfer::kNoError && !ctx.json)
+    *ctx.err << "brisken-cli: " << transfer::PosterErrorInWords(error, *server) << "\n";
   return error == transfer::kNoError ? 0 : 1;
 }
 

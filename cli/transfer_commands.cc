@@ -47,8 +47,16 @@ std::optional<int> ParseRetries(const std::string& text) {
   return std::stoi(text);
 }
 
+// A run that ends before or without a transfer window still gives --json its one object.
 int Fail(CommandContext& ctx, const std::string& message) {
   *ctx.err << "brisken-cli: " << message << "\n";
+  if (ctx.json) {
+    ordered_json j;
+    j["status"] = "ERROR";
+    j["message"] = "Error Occurred";
+    j["detail"] = message;
+    *ctx.out << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+  }
   return 1;
 }
 
@@ -61,7 +69,8 @@ int RunTransfer(CommandContext& ctx, IO& io, bool secure, const std::function<vo
   if (secure) io.SetSecure(Variant::Int(1));
   ordered_json events = ordered_json::array();
   io.on_io_status = [&](const std::string& status, const std::string& message) {
-    events.push_back({{"status", status}, {"message", message}});
+    events.push_back(
+        {{"status", status}, {"message", message}, {"detail", io.LastIOStatusDetail()}});
     if (!ctx.json) *ctx.out << "IOStatus: " << status << " " << message << "\n" << std::flush;
   };
   start(io);
@@ -78,6 +87,7 @@ int RunTransfer(CommandContext& ctx, IO& io, bool secure, const std::function<vo
     ordered_json j;
     j["status"] = io.LastIOStatusID();
     j["message"] = io.LastIOStatusMessage();
+    j["detail"] = io.LastIOStatusDetail();
     j["events"] = events;
     if (window->StepCount() > 0) {
       j["steps"] = window->StepCount();
@@ -88,6 +98,8 @@ int RunTransfer(CommandContext& ctx, IO& io, bool secure, const std::function<vo
     *ctx.out << j.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
   } else {
     for (const std::string& path : window->delivered()) *ctx.out << "written: " << path << "\n";
+    if (!io.LastIOStatusDetail().empty())
+      *ctx.err << "brisken-cli: " << io.LastIOStatusDetail() << "\n";
   }
   return ok ? 0 : 1;
 }
@@ -165,7 +177,7 @@ int RunUpload(CommandContext& ctx) {
   }
   // An answer given in advance counts against the retries; a person is asked each time.
   if (ctx.ui->preset_answer == true) ctx.state->transfer.unattended_resumes = *resumes;
-  if (!transfer::EnsurePoster("brisken-cli", *ctx.err)) return 1;
+  if (!transfer::EnsurePoster("brisken-cli", *ctx.err)) return Fail(ctx, "no HTTP poster");
   IO io(*ctx.state);
   if (!OpenSession(ctx, io)) return 1;
   ctx.state->settings.LoadSettings();
@@ -185,7 +197,7 @@ int RunDeliver(CommandContext& ctx) {
     *ctx.err << kDeliverUsage;
     return 2;
   }
-  if (!transfer::EnsurePoster("brisken-cli", *ctx.err)) return 1;
+  if (!transfer::EnsurePoster("brisken-cli", *ctx.err)) return Fail(ctx, "no HTTP poster");
   IO io(*ctx.state);
   if (!OpenSession(ctx, io)) return 1;
   return RunTransfer(ctx, io, secure, [&](IO& o) {
@@ -201,7 +213,7 @@ int RunDeliverMie(CommandContext& ctx) {
     *ctx.err << kDeliverMieUsage;
     return 2;
   }
-  if (!transfer::EnsurePoster("brisken-cli", *ctx.err)) return 1;
+  if (!transfer::EnsurePoster("brisken-cli", *ctx.err)) return Fail(ctx, "no HTTP poster");
   IO io(*ctx.state);
   if (!OpenSession(ctx, io)) return 1;
   io.SetEnableMIE(true);  // asking for a MIE delivery is the consent the page gives otherwise

@@ -33,20 +33,13 @@ step "photo list --vin 1FTRX18W1XKA12345: the VIN folder's photos"
 step "photo shrink: 1600 x 1200 reduced to 640 wide"
 "$cli" photo shrink "$home/sample/photos/front.jpg" "$home/front-640.jpg"
 
-step "seed the reference server: an assignment with Mitchell and CCC parts, and a MIE file"
+step "seed the reference server: a whole assignment (Mitchell, CCC and ADP parts, memo files, MIE)"
 est="$home/sample/estimates"
 printf 'MIE estimate exchange file for CLM-2026-0042\n' >"$home/sample/assignment.mie"
-"$server" seed-assignment --data "$home/server" --guid '{DEMO-ASSIGNMENT}' --claim CLM-2026-0042 \
-  --policy POL-778899 --company 'Acme Mutual' --basename 67890 \
-  --part EMSEnvelope="$est/12345.env" \
-  --part MIT201env="$est/12345.env" --part MIT201ad1="$est/12345a.ad1" \
-  --part MIT201ad2="$est/12345b.ad2" --part MIT201veh="$est/12345v.veh" \
-  --part MIT201ad1dbt="$est/12345a.dbt" --part MIT201ad2dbt="$est/12345a.dbt" \
-  --part MIT201vehdbt="$est/12345v.dbt" \
-  --part CCC201env="$est/67890.ENV" --part CCC201ad1="$est/67890.AD1" \
-  --part CCC201ad2="$est/67890.AD2" --part CCC201veh="$est/67890.VEH" \
-  --part CCC201dbt="$est/67890.DBT"
-"$server" seed-mie --data "$home/server" --guid '{DEMO-MIE}' --file "$home/sample/assignment.mie"
+# shellcheck source=scripts/sample_assignment.sh
+source "$(dirname "$0")/sample_assignment.sh"
+seed_sample_assignment "$server" "$home/server" '{DEMO-ASSIGNMENT}' "$est" \
+  "$home/sample/assignment.mie" '{DEMO-MIE}'
 
 step "start the reference server on loopback"
 "$server" --listen 127.0.0.1:0 --data "$home/server" >"$home/server.log" 2>&1 &

@@ -27,10 +27,11 @@ set_setting EMSImportPath1 "$home/import/mitchell"
 set_setting EMSEstPlatform1 "EMS: Mitchell"
 set_setting MIEDelivery "$home/import/mie"
 
-"$server" seed-assignment --data "$home/server" --guid '{DEMO-ASSIGNMENT}' --claim CLM-2026-0042 \
-  --policy POL-778899 --company 'Acme Mutual' --basename 12345 \
-  --part MIT201env="$est/12345.env" --part MIT201ad1="$est/12345a.ad1" \
-  --part MIT201veh="$est/12345v.veh" >/dev/null
+printf 'MIE estimate exchange file for CLM-2026-0042\n' >"$home/sample/assignment.mie"
+# shellcheck source=scripts/sample_assignment.sh
+source "$(dirname "$0")/sample_assignment.sh"
+seed_sample_assignment "$server" "$home/server" '{DEMO-ASSIGNMENT}' "$est" \
+  "$home/sample/assignment.mie" '{DEMO-MIE}' >/dev/null
 "$server" --listen 127.0.0.1:0 --data "$home/server" --static "$PWD/bridge/js" \
   >"$home/server.log" 2>&1 &
 server_pid=$!
@@ -63,7 +64,8 @@ if [ -z "$port" ]; then
 fi
 envelope=$(ls "$est"/12345.[eE][nN][vV] | head -1)
 echo "Brisken runs (its log: $home/agent.log). Open the sample page in a browser:"
-echo "  $site/sample/index.html?port=$port&server=$address&assignment=%7BDEMO-ASSIGNMENT%7D&env=$envelope"
-echo "Quit from the tray menu (or press Ctrl+C here)."
+echo "  $site/sample/index.html?port=$port&server=$address&assignment=%7BDEMO-ASSIGNMENT%7D&estimate=%7BDEMO-MIE%7D&env=$envelope"
+echo "\"Deliver assignment\" writes into $home/import/mitchell, \"Deliver MIE file\" into $home/import/mie."
+echo "To stop: Quit in the tray menu, or press Ctrl+C here (the server stops with it)."
 wait "$agent_pid" || true
 agent_pid=""

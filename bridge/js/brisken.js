@@ -11,7 +11,11 @@
 // Every member of IO is an async function on the object; a property is read with io.get(name,
 // ...args) or as a call, and written with io.set(name, ...args, value). A member that fills in its
 // arguments (GetBasicEstimateInfo) resolves to { result, out }. Failures reject with a
-// BriskenError whose message is the agent's.
+// BriskenError whose message is the agent's; so does a list member called with a name that is not
+// one of the four lists (the agent itself would answer 0 or "<bad>").
+//
+//   const end = await io.transfer('MoveFilesToServer', assignment, worker, workerType, server);
+//   // { status: 'COMPLETE' | 'ERROR', message, detail }
 
 export const DEFAULT_PORT = 52741;
 
@@ -26,7 +30,16 @@ export class BriskenError extends Error {
 
 const EVENTS = ['PublishInfo', 'IOStatus', 'Progress'];
 // Names the object itself answers; everything else is a member of IO.
-const OWN = new Set(['get', 'set', 'on', 'off', 'release', 'id']);
+const OWN = new Set(['get', 'set', 'on', 'off', 'release', 'id', 'transfer']);
+export const LISTS = ['Photos', 'PrintDocs', 'Estimates', 'Files'];
+// Members whose first argument names a list.
+const LIST_MEMBERS = new Set(['TheCountOf', 'TheNameOf', 'TheCaptionOf', 'ZAP', 'ZAPLocalFile']);
+// Members that start a run of the transfer window.
+const TRANSFERS = new Set(['MoveFilesToServer', 'DeliverAssignment', 'DeliverMIEFile']);
+const FINAL = new Set(['COMPLETE', 'ERROR']);
+// The transfer window closes a quarter of a second after its run ends.
+const WINDOW_CLOSING_MS = 400;
+const delay = (ms) => new Promise((resolve) => { setTimeout(resolve, ms); });
 
 export function connect({ port = DEFAULT_PORT, host = '127.0.0.1', timeoutMs = 15000 } = {}) {
   return new Promise((resolve, reject) => {
@@ -164,7 +177,7 @@ class IOObject {
     return this._call('set', member, args);
   }
 
-  // handler(...args): PublishInfo(), IOStatus(status, message), Progress(percent).
+  // handler(...args): PublishInfo(), IOStatus(status, message, detail), Progress(percent).
   on(event, handler) {
     const list = this._handlers.get(event);
     if (!list) throw new BriskenError(`IO has no event '${event}'`, 'call');
@@ -184,14 +197,61 @@ class IOObject {
     this._agent._objects.delete(this.id);
   }
 
+  // Starts a transfer (MoveFilesToServer, DeliverAssignment or DeliverMIEFile) and resolves with
+  // how its run ended: { status: 'COMPLETE' | 'ERROR', message, detail }, once the run's window has
+  // closed, so that the next transfer can start at once. Rejects when the agent did not start a
+  // run for this object (it refused the command, or another transfer is running).
+  async transfer(member, ...args) {
+    if (!TRANSFERS.has(member)) {
+      throw new BriskenError(`${member} does not start a transfer; use one of ` +
+        `${[...TRANSFERS].join(', ')}`, 'call');
+    }
+    let end = null;
+    let done = null;
+    const listener = (status, message, detail) => {
+      if (!FINAL.has(status)) return;
+      end = { status, message, detail };
+      done?.resolve(end);
+    };
+    const closed = (code, reason) => done?.reject(new BriskenError(reason, 'closed'));
+    this.on('IOStatus', listener);
+    this._agent._closeHandlers.push(closed);
+    try {
+      // The window of a run that just ended closes a quarter of a second later; until then a new
+      // command only brings it forward. The two commands that never refuse with a message box are
+      // tried once more after that.
+      for (let attempt = 1; ; attempt++) {
+        await this._call('call', member, args);
+        // Events reach the page before later replies: a run that ended is already heard here.
+        if (end || (await this._call('get', 'LastIOStatusID', [])) === 'BUSY' || end) break;
+        if (attempt === 2 || member === 'DeliverMIEFile') {
+          throw new BriskenError(`${member} did not start a transfer: the agent refused it ` +
+            '(see its message) or another transfer is running', 'call');
+        }
+        await delay(WINDOW_CLOSING_MS);
+      }
+      const result = end ?? (await new Promise((resolve, reject) => { done = { resolve, reject }; }));
+      await delay(WINDOW_CLOSING_MS);
+      return result;
+    } finally {
+      this.off('IOStatus', listener);
+      const handlers = this._agent._closeHandlers;
+      handlers.splice(handlers.indexOf(closed), 1);
+    }
+  }
+
   async _call(op, member, args) {
+    if (LIST_MEMBERS.has(member) && !LISTS.includes(args[0])) {
+      throw new BriskenError(`${member}: ${JSON.stringify(args[0])} is not a list; the lists are ` +
+        `${LISTS.map((l) => `"${l}"`).join(', ')} (names are case-sensitive)`, 'call');
+    }
     const reply = await this._agent._request({ op, object: this.id, member, args });
     return 'out' in reply ? { result: reply.result, out: reply.out } : reply.result;
   }
 
   _dispatch(message) {
     const args =
-      message.event === 'IOStatus' ? message.args :
+      message.event === 'IOStatus' ? [...message.args, message.detail ?? ''] :
       message.event === 'Progress' ? [message.percent] : [];
     for (const handler of this._handlers.get(message.event) ?? []) {
       try {

@@ -392,9 +392,11 @@ void IO::OnTimerPulse() {
   if (session_ready_ && on_publish_info) on_publish_info();
 }
 
-void IO::OnCurrentStatus(const std::string& status, const std::string& message) {
+void IO::OnCurrentStatus(const std::string& status, const std::string& message,
+                         const std::string& detail) {
   last_status_id_ = status;
   last_status_message_ = message;
+  last_status_detail_ = detail;
   if (on_io_status) on_io_status(status, message);
 }
 
@@ -423,10 +425,12 @@ void IO::StartTransferEngine(transfer::TransferRequest request) {
   }
   last_status_id_ = "BUSY";
   last_status_message_ = "Loading";
+  last_status_detail_.clear();
   if (myIO_) myIO_->CurrentStatus = nullptr;
   myIO_ = std::make_shared<transfer::TransferEngine>(std::move(request), TransferDepsOf(state_));
-  myIO_->CurrentStatus = [this](const std::string& status, const std::string& message) {
-    OnCurrentStatus(status, message);
+  transfer::TransferEngine* engine = myIO_.get();  // the engine owns this callback
+  myIO_->CurrentStatus = [this, engine](const std::string& status, const std::string& message) {
+    OnCurrentStatus(status, message, status == "ERROR" ? engine->failure_detail() : "");
   };
   state_.transfer.window = myIO_;
   state_.ui->OpenWindow(kTransferWindow);

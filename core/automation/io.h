@@ -36,7 +36,8 @@ class IO {
   IO(const IO&) = delete;
   IO& operator=(const IO&) = delete;
 
-  // Events. PublishInfo is the heartbeat; IOStatus relays the transfer window's status.
+  // Events. PublishInfo is the heartbeat; IOStatus relays the transfer window's status (its
+  // reason, for an "ERROR", is LastIOStatusDetail() while the event is heard).
   std::function<void()> on_publish_info;
   std::function<void(const std::string& status, const std::string& message)> on_io_status;
 
@@ -88,6 +89,8 @@ class IO {
   int32_t ProcessID() const;
   std::string LastIOStatusID() const { return last_status_id_; }
   std::string LastIOStatusMessage() const { return last_status_message_; }
+  // Why the last status is "ERROR", in one line; "" for any other status.
+  std::string LastIOStatusDetail() const { return last_status_detail_; }
   std::string GetFormStatus(const std::string& form_name) const;
 
   bool CleanUpEMS(const std::string& date);
@@ -96,7 +99,8 @@ class IO {
   // The helper window's one-second tick.
   void OnTimerPulse();
   // The transfer window's CurrentStatus event, for the window this object created.
-  void OnCurrentStatus(const std::string& status, const std::string& message);
+  void OnCurrentStatus(const std::string& status, const std::string& message,
+                       const std::string& detail = "");
 
   bool session_ready() const { return session_ready_; }
   // The transfer window this object's last transfer command created (myIO), if any.
@@ -117,6 +121,7 @@ class IO {
   Variant estimate_field_;
   std::string last_status_id_;
   std::string last_status_message_;
+  std::string last_status_detail_;
 };
 
 }  // namespace brisken::automation

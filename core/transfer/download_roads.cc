@@ -16,8 +16,7 @@ bool TransferEngine::DownloadAssignment() {
   std::string selection;
   const int count = deps_.settings->GetDeliveryTargets(&selection);
   if (count == 0) {
-    Ask(text::kNoDestinations, text::kCannotTransferAssignment, MsgButtons::kOk,
-        MsgIcon::kInformation);
+    ShowFailure(text::kNoDestinations, text::kCannotTransferAssignment);
     return false;
   }
   if (count > 1) {
@@ -26,7 +25,10 @@ bool TransferEngine::DownloadAssignment() {
       deps_.transfer->format_chooser->ShowModal(chooser);
     if (!chooser.closed()) chooser.Cancel();
     selection = chooser.selection();
-    if (selection.empty()) return false;
+    if (selection.empty()) {
+      SetFailureDetail(text::kNoLocationChosen);
+      return false;
+    }
   }
   std::string message;
   bool ok = false;
@@ -38,8 +40,7 @@ bool TransferEngine::DownloadAssignment() {
                              &message)) {
       DrawStatus(5);
       if (envelope.empty()) {
-        Ask(text::kNoEmsData, text::kCannotTransferAssignment, MsgButtons::kOk,
-            MsgIcon::kInformation);
+        ShowFailure(text::kNoEmsData, text::kCannotTransferAssignment);
         return false;
       }
       cancel_requested_ = false;
@@ -51,7 +52,7 @@ bool TransferEngine::DownloadAssignment() {
       delivered_ = writer.written();
     }
   }
-  if (!ok) Ask(message, text::kTransferNotComplete, MsgButtons::kOk, MsgIcon::kInformation);
+  if (!ok) ShowFailure(message, text::kTransferNotComplete);
   return ok;
 }
 
@@ -61,7 +62,7 @@ bool TransferEngine::DownloadMIEFile() {
   if (GetMIEBlob(request_.estimate_guid, &data, &message)) {
     DrawStatus(50);
     if (data.empty()) {
-      Ask(text::kNoMieData, text::kCannotDownload, MsgButtons::kOk, MsgIcon::kInformation);
+      ShowFailure(text::kNoMieData, text::kCannotDownload);
       return false;
     }
     cancel_requested_ = false;
@@ -74,7 +75,7 @@ bool TransferEngine::DownloadMIEFile() {
       return true;
     }
   }
-  Ask(message, text::kTransferNotComplete, MsgButtons::kOk, MsgIcon::kInformation);
+  ShowFailure(message, text::kTransferNotComplete);
   return false;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/config/file_helpers.h"
+#include "core/transfer/failure_detail.h"
 #include "core/transfer/protocol.h"
 #include "core/transfer/reply_reader.h"
 #include "core/transfer/transfer_texts.h"
@@ -120,7 +121,7 @@ bool TransferEngine::RunCommand() {
     SetCaption(text::kInterfaceError);
     ok = false;
     Pump();
-    Ask(text::kInvalidCommand, text::kProgramError, MsgButtons::kOk, MsgIcon::kCritical);
+    ShowFailure(text::kInvalidCommand, text::kProgramError);
   }
   if (!ok) request_.command = TransferCommand::kError;
   if (CurrentStatus) {
@@ -150,6 +151,15 @@ void TransferEngine::clsHTTP_Progress(int16_t percent) {
 MsgAnswer TransferEngine::Ask(const std::string& text, const char* title, MsgButtons buttons,
                               MsgIcon icon) {
   return deps_.ui->ShowMessage({text, title, buttons, icon, false});
+}
+
+void TransferEngine::ShowFailure(const std::string& text, const char* title) {
+  SetFailureDetail(text);
+  Ask(text, title, MsgButtons::kOk, MsgIcon::kCritical);
+}
+
+void TransferEngine::SetFailureDetail(const std::string& text) {
+  failure_detail_ = FailureDetail(text, clsHTTP_->ServerName);
 }
 
 // ---- Server readers ---------------------------------------------------------------------------

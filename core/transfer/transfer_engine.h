@@ -84,6 +84,8 @@ class TransferEngine final : public ems::AssignmentWindow,
 
   // CurrentStatus(status, message): "BUSY" with the caption, then "COMPLETE" or "ERROR".
   std::function<void(const std::string&, const std::string&)> CurrentStatus;
+  // Why the run ended in "ERROR", in one line (FailureDetail); "" before that.
+  const std::string& failure_detail() const { return failure_detail_; }
   void AddObserver(EngineObserver* observer) { observers_.push_back(observer); }
   void RemoveObserver(EngineObserver* observer);
 
@@ -162,6 +164,10 @@ class TransferEngine final : public ems::AssignmentWindow,
   bool RunUploadSteps();
   // Waits before a failed step's next round, longer each round, showing the wait.
   void WaitBeforeRetry(int round);
+  // The box that ends a failed run, and the failure's reason kept for the status event.
+  void ShowFailure(const std::string& text, const char* title);
+  // A run that ends without a box still says why.
+  void SetFailureDetail(const std::string& text);
   bool ReadExportFrom(const char* page, const std::string& body, std::string* data,
                       std::string* message);
   // The describing request of an item, after its file went up.
@@ -194,6 +200,7 @@ class TransferEngine final : public ems::AssignmentWindow,
 
   int64_t total_bytes_ = 0;
   std::string transaction_guid_;
+  std::string failure_detail_;
   std::vector<UploadStep> steps_;
   std::vector<std::string> delivered_;
 };

@@ -66,4 +66,8 @@ inline constexpr char kNoMieData[] = "No MIE data exists for this assignment.";
 inline constexpr char kTransferNotComplete[] = "Transfer Not Complete!";
 inline constexpr char kEnvelopeExport[] = "EMSEnvelope";
 
+// Reasons of runs that end without a box of their own.
+inline constexpr char kCancelledByUser[] = "The user cancelled the upload";
+inline constexpr char kNoLocationChosen[] = "No delivery location was chosen";
+
 }  // namespace brisken::transfer::text

@@ -38,15 +38,15 @@ bool TransferEngine::UploadCollectedInformation() {
   transmitter_->CurrentTransferSize = 0;
   std::string message;
   if (!ReadAssignment(&message)) {
-    Ask(message, text::kErrorEncountered, MsgButtons::kOk, MsgIcon::kInformation);
+    ShowFailure(message, text::kErrorEncountered);
     return false;
   }
   message = text::kAccumulating;
   DrawStatus(2);
   std::string reason;
   if (!AccumulateUploadSteps(&reason)) {
-    Ask(message + text::kCrLf + text::kCrLf + text::kErrorPrefix + reason + text::kCrLf,
-        text::kErrorEncountered, MsgButtons::kOk, MsgIcon::kInformation);
+    ShowFailure(message + text::kCrLf + text::kCrLf + text::kErrorPrefix + reason + text::kCrLf,
+                text::kErrorEncountered);
     return false;
   }
   DrawStatus(3);
@@ -74,13 +74,15 @@ bool TransferEngine::RunUploadSteps() {
                                   text::kCrLf + report + text::kCrLf + text::kFailureNumber +
                                   std::to_string(++failures) + text::kCrLf;
       if (limit && failures > *limit) {
-        Ask(message + text::kNoRetriesLeft, text::kFailureTitle, MsgButtons::kOk,
-            MsgIcon::kInformation);
+        ShowFailure(message + text::kNoRetriesLeft, text::kFailureTitle);
+        SetFailureDetail(report);
         return false;
       }
       if (Ask(message + text::kResumeQuestion, text::kFailureTitle, MsgButtons::kYesNo,
-              MsgIcon::kNone) != MsgAnswer::kYes)
+              MsgIcon::kNone) != MsgAnswer::kYes) {
+        SetFailureDetail(report);
         return false;
+      }
       if (limit) {
         WaitBeforeRetry(failures);
         SetMessage(step_message);
@@ -90,6 +92,7 @@ bool TransferEngine::RunUploadSteps() {
     if (cancel_requested_ && i != count) {
       if (Ask(text::kAreYouSure, text::kCancelUpload, MsgButtons::kYesNo, MsgIcon::kNone) ==
           MsgAnswer::kYes) {
+        SetFailureDetail(text::kCancelledByUser);
         return false;
       }
       cancel_requested_ = false;

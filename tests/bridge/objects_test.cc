@@ -146,6 +146,9 @@ TEST_F(ObjectsTest, IOStatusTwicePerTransferInOrderToTheObjectThatStartedIt) {
   EXPECT_EQ(statuses[0]["args"][0], "BUSY");
   EXPECT_EQ(statuses[1]["object"], ids[0]);
   EXPECT_EQ(statuses[1]["args"], json({"ERROR", "Error Occurred"}));
+  // The reason travels beside the two texts (here: no poster is registered in this fixture).
+  EXPECT_EQ(statuses[0]["detail"], "");
+  EXPECT_EQ(statuses[1]["detail"], "Class not registered");
   EXPECT_EQ(Call(page, {{"op", "get"}, {"object", ids[0]}, {"member", "LastIOStatusID"}})["result"],
             "ERROR");
   EXPECT_EQ(Call(page, {{"op", "get"}, {"object", ids[1]}, {"member", "LastIOStatusID"}})["result"],

@@ -80,6 +80,36 @@ TEST_F(TransferCommandsTest, UploadSendsEveryKindOfItemInOneCommittedTransaction
   EXPECT_EQ(server.Dump()["transactions"].size(), 1u);
 }
 
+TEST_F(TransferCommandsTest, JsonAlwaysPrintsOneObjectWithTheReason) {
+  testing::DataupServer server;
+  struct Case {
+    std::string name;
+    std::vector<std::string> args;
+    std::string detail;
+  } cases[] = {
+      {"dead server",
+       {"--server", "127.0.0.1:1", "--assignment", "{A}"},
+       "cannot connect to 127.0.0.1:1: connection refused (12029)"},
+      {"unknown assignment",
+       {"--server", server.server_name(), "--assignment", "{NOPE}"},
+       "Read Error: Assignment not found: {NOPE}"},
+      {"missing photo",
+       {"--server", server.server_name(), "--assignment", "{A}", "--photo", "/missing.jpg"},
+       "cannot attach the photo /missing.jpg: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args = {"--json", "upload", "--worker", "{W}", "--worker-type", "7"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    std::string out;
+    EXPECT_EQ(Cli(args, &out), 1);
+    const nlohmann::json j = nlohmann::json::parse(out);  // one object, nothing else
+    EXPECT_EQ(j["status"], "ERROR");
+    EXPECT_EQ(j["message"], "Error Occurred");
+    EXPECT_EQ(j["detail"].get<std::string>().substr(0, c.detail.size()), c.detail);
+  }
+}
+
 TEST_F(TransferCommandsTest, DeliverAsksWhichLocationsAndNoTerminalMeansNo) {
   testing::DataupServer server;
   ASSERT_EQ(

@@ -58,6 +58,12 @@ int main(int argc, char** argv) {
       .memo(EmsTable::kAdmin1, "Rear bumper and tail lamp damaged in a parking lot.")
       .memo(EmsTable::kVehicle, "Trailer hitch installed.")
       .Write(now - 3600);
+  // A Mitchell system imports an admin-2 memo file with every assignment, even one without memos.
+  const std::string admin2_memo = root + "/estimates/12345b.dbt";
+  std::ofstream(admin2_memo, std::ios::binary)
+      << brisken::testing::MemoFile(brisken::testing::MemoFile::Style::kDb3).Bytes();
+  std::filesystem::last_write_time(admin2_memo,
+                                   std::filesystem::last_write_time(root + "/estimates/12345.env"));
   EmsSetWriter(root + "/estimates", "67890")
       .upper_case(true)
       .Set(EmsTable::kEnvelope, "ESTFILE_ID", "67890")

@@ -74,10 +74,11 @@ async function startConnection() {
       refreshing = false;
     }
   });
-  io.on('IOStatus', (status, message) => {
-    log(`IOStatus ${status} ${message}`);
+  io.on('IOStatus', (status, message, detail) => {
+    log(`IOStatus ${status} ${message}${detail ? ` — ${detail}` : ''}`);
     $('status').textContent = status;
     $('status-message').textContent = message;
+    $('status-detail').textContent = detail;
   });
   io.on('Progress', (percent) => {
     $('progress').value = percent;
@@ -103,20 +104,18 @@ action('manual-ems', async () => {
   await refreshLists();
 });
 action('refresh', refreshLists);
-action('upload', async () => {
+// Each transfer is awaited to its end; the IOStatus events show it going meanwhile.
+async function transfer(member, ...args) {
   $('progress').value = 0;
-  await io.MoveFilesToServer($('assignment').value, $('worker').value, $('worker-type').value,
-                             $('server').value);
-  log('MoveFilesToServer started');
-});
-action('deliver', async () => {
-  await io.DeliverAssignment($('assignment').value, $('server').value);
-  log('DeliverAssignment started');
-});
+  const end = await io.transfer(member, ...args);
+  log(`${member} ended: ${end.status} ${end.message}${end.detail ? ` — ${end.detail}` : ''}`);
+}
+action('upload', () => transfer('MoveFilesToServer', $('assignment').value, $('worker').value,
+                                $('worker-type').value, $('server').value));
+action('deliver', () => transfer('DeliverAssignment', $('assignment').value, $('server').value));
 action('deliver-mie', async () => {
   await io.set('EnableMIE', true);
-  await io.DeliverMIEFile($('estimate-guid').value, $('server').value);
-  log('DeliverMIEFile started');
+  await transfer('DeliverMIEFile', $('estimate-guid').value, $('server').value);
 });
 
 const initial = new URLSearchParams(location.search);

@@ -67,6 +67,18 @@ def first_line_matching(path, pattern, process, what):
     return wait_for(find, LONG, what)
 
 
+def start_reference_server(processes, args, home, env):
+    """dataup-server on a free loopback port over home/server, serving args.static; (process,
+    port)."""
+    server_log = f"{args.out}/dataup-server.log"
+    server = processes.start([args.server, "--listen", "127.0.0.1:0", "--data", f"{home}/server",
+                              "--static", args.static],
+                             stdout=open(server_log, "w"), stderr=subprocess.STDOUT, env=env)
+    port = int(first_line_matching(server_log, r"127\.0\.0\.1:(\d+)", server,
+                                   "dataup-server").group(1))
+    return server, port
+
+
 def text(element):
     return f"document.getElementById('{element}').textContent"
 
@@ -130,12 +142,7 @@ def main():
                         "--company", "Acme Mutual", "--basename", "12345"], check=True, env=env,
                        stdout=subprocess.DEVNULL)
 
-        server_log = f"{args.out}/dataup-server.log"
-        server = processes.start([args.server, "--listen", "127.0.0.1:0", "--data",
-                                  f"{home}/server", "--static", args.static],
-                                 stdout=open(server_log, "w"), stderr=subprocess.STDOUT, env=env)
-        server_port = int(first_line_matching(server_log, r"127\.0\.0\.1:(\d+)", server,
-                                              "dataup-server").group(1))
+        server, server_port = start_reference_server(processes, args, home, env)
         site = f"http://127.0.0.1:{server_port}"
 
         os.makedirs(f"{home}/windows", exist_ok=True)

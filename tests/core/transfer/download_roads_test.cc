@@ -12,6 +12,7 @@
 #include <regex>
 
 #include "core/ems/format_chooser.h"
+#include "core/transfer/failure_detail.h"
 #include "platform/fs.h"
 #include "tests/core/transfer/engine_fixture.h"
 
@@ -306,6 +307,8 @@ TEST_F(DownloadRoadsTest, EveryFailureEndsInOneBoxWithItsMessage) {
               c.title.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.title});
     if (!c.title.empty() && !ui_.boxes.empty()) {
       EXPECT_EQ(ui_.boxes[0].text, c.text);
+      EXPECT_EQ(ui_.boxes[0].icon, platform::MsgIcon::kCritical);
+      EXPECT_EQ(engine_->failure_detail(), FailureDetail(c.text, server_->server_name()));
     }
     EXPECT_EQ(poster_->posts.size(), c.requests);
   }

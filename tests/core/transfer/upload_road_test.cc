@@ -183,6 +183,7 @@ TEST_F(UploadRoadTest, NoToTheResumeQuestionStopsWithTheTransactionOpen) {
   EXPECT_EQ(ui_.boxes[0].text,
             "Uploading Information\r\n\r\nAction: Uploading Image\r\nError: Quota\r\n\r\n\r\n"
             "Failure #1\r\nDo you want to resume sending?");
+  EXPECT_EQ(engine_->failure_detail(), "Uploading Image: Quota");
   EXPECT_EQ(FirstTransaction()["state"], "open");
   EXPECT_EQ(engine_->transfer_command(), TransferCommand::kError);
 }
@@ -258,6 +259,8 @@ TEST_F(UploadRoadTest, AnUnknownAssignmentStopsBeforeTheTransaction) {
   ASSERT_EQ(ui_.boxes.size(), 1u);
   EXPECT_EQ(ui_.boxes[0].title, "Error Encountered!");
   EXPECT_EQ(ui_.boxes[0].text, "Read Error: Assignment not found: {nobody}");
+  EXPECT_EQ(ui_.boxes[0].icon, platform::MsgIcon::kCritical);
+  EXPECT_EQ(engine_->failure_detail(), "Read Error: Assignment not found: {nobody}");
   EXPECT_EQ(poster_->Pages(), std::vector<std::string>{"ReadAssignment.asp"});
 }
 
