@@ -108,8 +108,14 @@ void Checker::RunUpload() {
       files.push_back({table, FieldValue(written.reply, "Location")});
     }
   }
-  const EstimatePreparse preparse{
-      "2019 FORD F-150", "CONFORM-CLAIM", "DOE, JANE", "12345", "0", "CONFORM-POLICY", "M"};
+  EstimatePreparse preparse;
+  preparse.fields.vehicle = "2019 FORD F-150";
+  preparse.fields.claim_number = "CONFORM-CLAIM";
+  preparse.fields.insured = "DOE, JANE";
+  preparse.fields.estimate_id = "12345";
+  preparse.fields.supplement_number = "0";
+  preparse.fields.policy_number = "CONFORM-POLICY";
+  preparse.platform_code = "M";
   const Request estimate{
       "upload", kInsertEMSEstimatePage, "the estimate's record with one field per file",
       InsertEMSEstimateBody(est_id, kEnvelopeSize + kAdmin1Size, ctx, preparse, files)};
