@@ -40,10 +40,6 @@ int RunBridge(CommandContext& ctx) {
     }
     port = static_cast<uint16_t>(value);
   }
-  if (!ctx.args.empty()) {
-    *ctx.err << "usage: brisken-cli bridge [--port N]\n";
-    return 2;
-  }
 
   // SIGINT and SIGTERM end the loop; they are taken by one thread so no handler runs inside IO.
   sigset_t stop_signals;
