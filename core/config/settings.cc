@@ -87,7 +87,7 @@ void Settings::LoadSettings() {
     r.estimate_folder[i].clear();
   }
   r.delivery_format[6] = kNotDefined;
-  r.limit_ems_date.assign(1, '0');  // not = "0": GCC 12 at -O3 warns falsely of overlap
+  r.limit_ems_date = "0";
   r.mie_delivery = platform::NativeDefaultPath(env_, "C:\\Zamt\\ImportMIE");
   r.mie_retrieval = platform::NativeDefaultPath(env_, "C:\\Zamt\\ExportMIE");
 
