@@ -91,10 +91,9 @@ case "${1:-}" in
   screenshots)
     build
     rm -rf docs/screenshots
-    for scale in 1 2; do
-      BRISKEN_SCREENSHOT_DIR="$PWD/docs/screenshots" QT_SCALE_FACTOR=$scale \
-        ctest --test-dir "$BUILD" -L desktop -E windows_under_xvfb >/dev/null
-    done
+    # The view tests draw each window at 100 % and at 200 %.
+    BRISKEN_SCREENSHOT_DIR="$PWD/docs/screenshots" \
+      ctest --test-dir "$BUILD" -L desktop -E 'windows_under_xvfb|second_agent' >/dev/null
     ls docs/screenshots
     ;;
   format-check) format_check ;;

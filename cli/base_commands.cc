@@ -4,6 +4,7 @@
 #include "cli/command.h"
 #include "cli/json_output.h"
 #include "core/automation/io.h"
+#include "core/config/setting_check.h"
 
 namespace brisken::cli {
 namespace {
@@ -44,19 +45,6 @@ int RunInit(CommandContext& ctx) {
 
 int RunSettings(CommandContext& ctx) {
   config::Settings& settings = ctx.state->settings;
-  if (!ctx.args.empty() && ctx.args[0] == "set") {
-    if (ctx.args.size() != 3) {
-      *ctx.err << "usage: brisken-cli settings set KEY VALUE\n";
-      return 2;
-    }
-    if (!settings.WriteSetting(ctx.args[1], ctx.args[2])) {
-      *ctx.err << "brisken-cli: cannot write " << settings.ini_path() << "\n";
-      return 1;
-    }
-  } else if (!ctx.args.empty()) {
-    *ctx.err << "usage: brisken-cli settings [set KEY VALUE]\n";
-    return 2;
-  }
   settings.LoadSettings();
   ordered_json values = SettingsJson(settings.record());
   if (ctx.json) {
@@ -71,6 +59,53 @@ int RunSettings(CommandContext& ctx) {
                << "\n";
   }
   return 0;
+}
+
+int RunSettingsList(CommandContext& ctx) {
+  config::SettingsRecord record;
+  ordered_json list = ordered_json::array();
+  for (const config::SettingField& f : config::SettingFieldsOf(record)) {
+    list.push_back({{"key", f.key},
+                    {"meaning", f.meaning},
+                    {"default", f.default_text},
+                    {"valid", config::ValidValuesText(f)}});
+  }
+  if (ctx.json) {
+    PrintJson(*ctx.out, list);
+    return 0;
+  }
+  for (const auto& j : list) {
+    *ctx.out << j["key"].get<std::string>() << ": " << j["meaning"].get<std::string>() << "; "
+             << j["valid"].get<std::string>() << "\n";
+  }
+  return 0;
+}
+
+int RunSettingsSet(CommandContext& ctx) {
+  const bool force = TakeFlag(ctx.args, "--force");
+  config::Settings& settings = ctx.state->settings;
+  config::SettingField field;
+  if (!config::FindSettingField(settings.record(), ctx.args[0], &field)) {
+    std::vector<std::string> keys;
+    for (const config::SettingField& f : config::SettingFieldsOf(settings.record()))
+      keys.push_back(f.key);
+    const std::string near = ClosestMatch(ctx.args[0], keys);
+    *ctx.err << "brisken-cli: unknown setting '" << ctx.args[0] << "'"
+             << (near.empty() ? "" : "; did you mean '" + near + "'?") << "\nThe settings are:";
+    for (const std::string& key : keys) *ctx.err << " " << key << (key == keys.back() ? "" : ",");
+    *ctx.err << "\n(brisken-cli settings list explains each)\n";
+    return 2;
+  }
+  std::string value, error;
+  if (!config::CheckSettingValue(field, ctx.args[1], force, &value, &error)) {
+    *ctx.err << "brisken-cli: " << error << "\n";
+    return 2;
+  }
+  if (!settings.WriteSetting(field.key, value)) {
+    *ctx.err << "brisken-cli: cannot write " << settings.ini_path() << "\n";
+    return 1;
+  }
+  return RunSettings(ctx);
 }
 
 }  // namespace brisken::cli

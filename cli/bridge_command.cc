@@ -20,10 +20,6 @@
 namespace brisken::cli {
 namespace {
 
-constexpr char kUsage[] =
-    "usage: brisken-cli bridge [--port N]\n"
-    "       brisken-cli bridge allow ORIGIN | deny ORIGIN | list\n";
-
 // Pending events of a long step are the page's calls, the network and the heartbeat, all waiting
 // in the queue.
 class PumpingEnv : public platform::EnvWrapper {
@@ -69,19 +65,10 @@ class QueueEventWait : public transfer::EventWait {
   bridge::WorkQueue& queue_;
 };
 
-int EditAllowList(CommandContext& ctx) {
+// allow / deny ORIGIN: one change to the allow-list.
+int EditAllowList(CommandContext& ctx, bool allow) {
   const std::string ini_path = ctx.state->settings.ini_path();
-  const std::string verb = ctx.args[0];
-  if (verb == "list" && ctx.args.size() == 1) {
-    for (const std::string& origin : bridge::LoadBridgeSettings(ini_path).allowed_origins)
-      *ctx.out << origin << "\n";
-    return 0;
-  }
-  if (ctx.args.size() != 2 || (verb != "allow" && verb != "deny")) {
-    *ctx.err << kUsage;
-    return 2;
-  }
-  const std::string& origin = ctx.args[1];
+  const std::string& origin = ctx.args[0];
   if (!bridge::IsPageOrigin(origin)) {
     *ctx.err << "brisken-cli bridge: '" << origin
              << "' is not a page origin; write it as the browser does, e.g. "
@@ -89,8 +76,8 @@ int EditAllowList(CommandContext& ctx) {
     return 2;
   }
   bool found = true;
-  const bool written = verb == "allow" ? bridge::RememberAllowedOrigin(ini_path, origin)
-                                       : bridge::ForgetAllowedOrigin(ini_path, origin, &found);
+  const bool written = allow ? bridge::RememberAllowedOrigin(ini_path, origin)
+                             : bridge::ForgetAllowedOrigin(ini_path, origin, &found);
   if (!written) {
     *ctx.err << "brisken-cli bridge: cannot write " << ini_path << "\n";
     return 1;
@@ -99,15 +86,23 @@ int EditAllowList(CommandContext& ctx) {
     *ctx.err << "brisken-cli bridge: " << origin << " was not on the allow-list\n";
     return 1;
   }
-  *ctx.out << (verb == "allow" ? "allowed " : "no longer allowed ") << origin << " (in " << ini_path
-           << ")\n";
+  *ctx.out << (allow ? "allowed " : "no longer allowed ") << origin << " (in " << ini_path << ")\n";
   return 0;
 }
 
 }  // namespace
 
+int RunBridgeAllow(CommandContext& ctx) { return EditAllowList(ctx, true); }
+int RunBridgeDeny(CommandContext& ctx) { return EditAllowList(ctx, false); }
+
+int RunBridgeList(CommandContext& ctx) {
+  for (const std::string& origin :
+       bridge::LoadBridgeSettings(ctx.state->settings.ini_path()).allowed_origins)
+    *ctx.out << origin << "\n";
+  return 0;
+}
+
 int RunBridge(CommandContext& ctx) {
-  if (!ctx.args.empty() && ctx.args[0].rfind("--", 0) != 0) return EditAllowList(ctx);
   const std::string ini_path = ctx.state->settings.ini_path();
   uint16_t port = bridge::LoadBridgeSettings(ini_path).port;
   if (auto option = TakeOption(ctx.args, "--port")) {
@@ -117,10 +112,6 @@ int RunBridge(CommandContext& ctx) {
       return 2;
     }
     port = static_cast<uint16_t>(value);
-  }
-  if (!ctx.args.empty()) {
-    *ctx.err << kUsage;
-    return 2;
   }
   // A page's upload needs the poster; without it the bridge still serves everything else.
   transfer::EnsurePoster("brisken-cli", *ctx.err);

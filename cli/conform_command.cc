@@ -13,11 +13,6 @@
 namespace brisken::cli {
 namespace {
 
-constexpr char kConformUsage[] =
-    "usage: brisken-cli [--json] conform --server HOST[:PORT] [--secure] --assignment G [--mie G]\n"
-    "  G: an assignment the server knows (the check commits an upload of test files into it);\n"
-    "  --mie: a MIE identifier the server knows, to check ReadMIE.asp with\n";
-
 const char* OutcomeText(conform::Check::Outcome outcome) {
   switch (outcome) {
     case conform::Check::kPass:
@@ -57,10 +52,7 @@ int RunConform(CommandContext& ctx) {
   auto assignment = TakeOption(ctx.args, "--assignment");
   auto mie = TakeOption(ctx.args, "--mie");
   const bool secure = TakeFlag(ctx.args, "--secure");
-  if (!server || !assignment || !ctx.args.empty()) {
-    *ctx.err << kConformUsage;
-    return 2;
-  }
+  if (!server || !assignment || !ctx.args.empty()) return UsageError(ctx);
   if (!transfer::EnsurePoster("brisken-cli", *ctx.err)) return 1;
   // The files to send are made in a session folder of the agent's own.
   automation::IO io(*ctx.state);

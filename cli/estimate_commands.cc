@@ -14,10 +14,6 @@
 namespace brisken::cli {
 namespace {
 
-constexpr char kUsage[] =
-    "usage: brisken-cli estimate info PATH.env | field PATH.env NAME | list | attach PATH.env |"
-    " locate-mie CLAIM\n";
-
 ordered_json SummaryJson(const ems::EmsState& ems, const EstimateSummary& r) {
   ordered_json j;
   j["envelope_path"] = NameText(r.envelope_path);
@@ -65,12 +61,26 @@ int Fail(CommandContext& ctx, const std::string& message) {
   return 1;
 }
 
-int Info(CommandContext& ctx) {
-  if (ctx.args.size() != 2) return *ctx.err << kUsage, 2;
+// An empty list says where it looked, so that a workstation without its folders set is told how.
+void ExplainNoEstimates(CommandContext& ctx, const std::vector<std::string>& folders) {
+  std::string looked;
+  for (size_t i = 0; i < folders.size(); ++i) {
+    if (folders[i].empty()) continue;
+    looked += "\n  EMSExportPath" + std::to_string(i + 1) + " = " + folders[i] +
+              (config::FolderExists(folders[i]) ? "" : " (no such folder)");
+  }
+  *ctx.err << "brisken-cli: no estimates found; "
+           << (looked.empty() ? "no estimate folder is set" : "looked in:" + looked) << "\n"
+           << "Set a folder with: brisken-cli settings set EMSExportPath1 FOLDER\n";
+}
+
+}  // namespace
+
+int RunEstimateInfo(CommandContext& ctx) {
   ems::EmsState& ems = ctx.state->ems;
   EstimateSummary record;
   std::string reason;
-  if (!ems::ReadEstimateSummary(ems, ctx.args[1], &record, &reason)) {
+  if (!ems::ReadEstimateSummary(ems, ctx.args[0], &record, &reason)) {
     return Fail(ctx, "cannot read the estimate: " + reason);
   }
   ems::BuildEstimateFileList(ems, ctx.state->env, record);
@@ -79,16 +89,15 @@ int Info(CommandContext& ctx) {
   return 0;
 }
 
-int Field(CommandContext& ctx) {
-  if (ctx.args.size() != 3) return *ctx.err << kUsage, 2;
+int RunEstimateField(CommandContext& ctx) {
   ems::FieldValue value;
   std::string reason;
-  if (!ems::GetEstimateFieldValue(ctx.state->ems, ctx.args[1], ctx.args[2], &value, &reason)) {
+  if (!ems::GetEstimateFieldValue(ctx.state->ems, ctx.args[0], ctx.args[1], &value, &reason)) {
     return Fail(ctx, "cannot read the field: " + reason);
   }
   if (ctx.json) {
     ordered_json j;
-    j["field"] = NameText(ctx.args[2]);
+    j["field"] = NameText(ctx.args[1]);
     switch (value.kind) {
       case ems::FieldValue::Kind::kBool:
         j["type"] = "boolean";
@@ -110,8 +119,7 @@ int Field(CommandContext& ctx) {
   return 0;
 }
 
-int List(CommandContext& ctx) {
-  if (ctx.args.size() != 1) return *ctx.err << kUsage, 2;
+int RunEstimateList(CommandContext& ctx) {
   ctx.state->settings.LoadSettings();
   const auto& folders = ctx.state->settings.record().estimate_folder;
   platform::CaseInsensitiveResolver resolver;
@@ -142,6 +150,7 @@ int List(CommandContext& ctx) {
     j["total_cents"] = c.total_cents ? ordered_json(*c.total_cents) : ordered_json(nullptr);
     list.push_back(j);
   }
+  if (list.empty()) ExplainNoEstimates(ctx, {folders.begin() + 1, folders.end()});
   if (ctx.json) {
     PrintJson(*ctx.out, list);
     return 0;
@@ -159,13 +168,12 @@ int List(CommandContext& ctx) {
   return 0;
 }
 
-int Attach(CommandContext& ctx) {
-  if (ctx.args.size() != 2) return *ctx.err << kUsage, 2;
+int RunEstimateAttach(CommandContext& ctx) {
   automation::IO io(*ctx.state);
-  if (!io.ManualSelectEMS(automation::Variant::Text(ctx.args[1]))) {
+  if (!io.ManualSelectEMS(automation::Variant::Text(ctx.args[0]))) {
     platform::CaseInsensitiveResolver resolver;
-    const std::string path = ems::ResolveExistingFile(resolver, ctx.args[1]);
-    std::string reason = ctx.args[1] + ": File Not Found";
+    const std::string path = ems::ResolveExistingFile(resolver, ctx.args[0]);
+    std::string reason = ctx.args[0] + ": File Not Found";
     EstimateSummary unused;
     if (!path.empty()) ems::ReadEstimateSummary(ctx.state->ems, path, &unused, &reason);
     return Fail(ctx, "cannot attach the estimate: " + reason);
@@ -178,15 +186,14 @@ int Attach(CommandContext& ctx) {
   return 0;
 }
 
-int LocateMie(CommandContext& ctx) {
-  if (ctx.args.size() != 2) return *ctx.err << kUsage, 2;
+int RunEstimateLocateMie(CommandContext& ctx) {
   ctx.state->settings.LoadSettings();
   const std::string& folder = ctx.state->settings.record().mie_retrieval;
   std::string path;
-  bool found = ems::LocateMIEFile(folder, ctx.args[1], &path);
+  bool found = ems::LocateMIEFile(folder, ctx.args[0], &path);
   if (ctx.json) {
     ordered_json j;
-    j["claim_number"] = NameText(ctx.args[1]);
+    j["claim_number"] = NameText(ctx.args[0]);
     j["retrieval_folder"] = NameText(folder);
     j["found"] = found;
     j["path"] = NameText(path);
@@ -195,21 +202,8 @@ int LocateMie(CommandContext& ctx) {
     *ctx.out << path << "\n";
   }
   if (!found)
-    *ctx.err << "brisken-cli: no MIE file for claim " << ctx.args[1] << " in " << folder << "\n";
+    *ctx.err << "brisken-cli: no MIE file for claim " << ctx.args[0] << " in " << folder << "\n";
   return found ? 0 : 1;
-}
-
-}  // namespace
-
-int RunEstimate(CommandContext& ctx) {
-  const std::string sub = ctx.args.empty() ? "" : ctx.args[0];
-  if (sub == "info") return Info(ctx);
-  if (sub == "field") return Field(ctx);
-  if (sub == "list") return List(ctx);
-  if (sub == "attach") return Attach(ctx);
-  if (sub == "locate-mie") return LocateMie(ctx);
-  *ctx.err << kUsage;
-  return 2;
 }
 
 }  // namespace brisken::cli

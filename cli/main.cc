@@ -2,100 +2,108 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <iostream>
 
 #include "cli/command.h"
 #include "cli/console_ui.h"
+#include "core/automation/io.h"
 
 namespace brisken::cli {
 namespace {
 
-// One line per command; each subsystem adds its own.
-const Command kCommands[] = {
-    {"init", RunInit, "init                     claim a session folder"},
-    {"settings", RunSettings, "settings [set KEY VALUE] show the settings, or write one key"},
-    {"post", RunPost,
-     "post --server HOST[:PORT] [--secure] --page PAGE --body TEXT [--file PATH]\n"
-     "                           one request through the HTTP poster; prints its reply"},
-    {"photo", RunPhoto,
-     "photo shrink SRC DST [--width N] | photo list [--vin V]  reduce a photo; list the photo "
-     "folder"},
-    {"capture", RunCapture, "capture watch [--seconds N]  arm print capture and collect documents"},
-    {"estimate", RunEstimate,
-     "estimate info|field|list|attach|locate-mie  read EMS estimates (see 'estimate')"},
-    {"upload", RunUpload,
-     "upload --server HOST[:PORT] [--secure] --assignment G --worker W --worker-type T\n"
-     "         [--estimate PATH.env]... [--photo PATH]... [--pdf PATH]... [--file PATH]...\n"
-     "         [--no-chunks]        collect the items and send them in one transaction"},
-    {"deliver", RunDeliver,
-     "deliver --server HOST[:PORT] [--secure] --assignment G  write an assignment into the "
-     "delivery folders"},
-    {"deliver-mie", RunDeliverMie,
-     "deliver-mie --server HOST[:PORT] [--secure] --estimate-guid G  save a MIE file into "
-     "MIEDelivery"},
-    {"bridge", RunBridge,
-     "bridge [--port N]        serve web pages on loopback (WebSocket) until stopped;\n"
-     "         allow ORIGIN | deny ORIGIN | list   keep the origins allowed to connect"},
-    {"conform", RunConform,
-     "conform --server HOST[:PORT] [--secure] --assignment G [--mie G]\n"
-     "                           check a server's /dataup/ pages against the agent's requests"},
-};
+// The row for the words at the start of args: a command and its subcommand ("photo list") before
+// a command alone; *words is how many words named it.
+const Command* FindCommand(const std::vector<std::string>& args, size_t* words) {
+  for (size_t n : {size_t{2}, size_t{1}}) {
+    if (args.size() < n) continue;
+    std::string name = args[0];
+    if (n == 2) name += " " + args[1];
+    for (const Command& c : Commands()) {
+      if (name == c.name) {
+        *words = n;
+        return &c;
+      }
+    }
+  }
+  return nullptr;
+}
 
-void PrintUsage(std::ostream& out) {
-  out << "usage: brisken-cli [--json] [--yes|--no] COMMAND ...\n\ncommands:\n";
-  for (const Command& c : kCommands) out << "  " << c.usage << "\n";
+// The first words of every command ("photo", "upload"): what a mistyped command is compared with.
+std::vector<std::string> CommandWords() {
+  std::vector<std::string> words;
+  for (const Command& c : Commands()) {
+    std::string first = c.name;
+    first = first.substr(0, first.find(' '));
+    if (std::find(words.begin(), words.end(), first) == words.end()) words.push_back(first);
+  }
+  return words;
+}
+
+int Run(std::vector<std::string> args) {
+  ConsoleUi ui(std::cin, std::cerr);
+  CommandContext ctx;
+  ctx.json = TakeFlag(args, "--json");
+  const bool yes = TakeFlag(args, "--yes");
+  const bool no = TakeFlag(args, "--no");
+  const bool help = TakeFlag(args, "--help") | TakeFlag(args, "-h");
+  const bool version = TakeFlag(args, "--version");
+  if (version) {
+    std::cout << "brisken-cli " << automation::kVersionText << "\n";
+    return 0;
+  }
+  if (yes && no) {
+    std::cerr << "brisken-cli: --yes and --no cannot be given together\n";
+    return 2;
+  }
+  if (yes || no) ui.preset_answer = yes;
+  ui.interactive = ::isatty(STDIN_FILENO) != 0;
+
+  if (args.empty() || args[0] == "help") {
+    if (args.size() > 1) {
+      PrintUsageOf(std::cout, args[1]);
+      return 0;
+    }
+    PrintUsage(help || !args.empty() ? std::cout : std::cerr);
+    return help || !args.empty() ? 0 : 2;
+  }
+  size_t words = 0;
+  const Command* command = FindCommand(args, &words);
+  const std::vector<std::string> known = CommandWords();
+  if (command == nullptr) {
+    // A group without its subcommand ("photo"), or with one it lacks.
+    if (std::find(known.begin(), known.end(), args[0]) != known.end()) {
+      if (!help && args.size() > 1)
+        std::cerr << "brisken-cli: unknown command '" << args[0] << " " << args[1] << "'\n";
+      PrintUsageOf(help ? std::cout : std::cerr, args[0]);
+      return help ? 0 : 2;
+    }
+    const std::string near = ClosestMatch(args[0], known);
+    std::cerr << "brisken-cli: unknown command '" << args[0] << "'"
+              << (near.empty() ? "" : "; did you mean '" + near + "'?") << "\n"
+              << "(brisken-cli --help lists the commands)\n";
+    return 2;
+  }
+  if (help) {
+    PrintUsageOf(std::cout, command->name);
+    return 0;
+  }
+  ctx.args.assign(args.begin() + static_cast<std::ptrdiff_t>(words), args.end());
+  ctx.command = command;
+  std::string error;
+  if (!CheckArguments(*command, ctx.args, &error)) {
+    std::cerr << "brisken-cli: " << error << "\n";
+    PrintUsageOf(std::cerr, command->name);
+    return 2;
+  }
+  ProcessState state(platform::Env::Default(), &ui);
+  ctx.state = &state;
+  ctx.ui = &ui;
+  ctx.out = &std::cout;
+  ctx.err = &std::cerr;
+  return command->run(ctx);
 }
 
 }  // namespace
-
-std::optional<std::string> TakeOption(std::vector<std::string>& args, const std::string& name) {
-  auto it = std::find(args.begin(), args.end(), name);
-  if (it == args.end() || it + 1 == args.end()) return std::nullopt;
-  std::string value = *(it + 1);
-  args.erase(it, it + 2);
-  return value;
-}
-
-std::vector<std::string> TakeAll(std::vector<std::string>& args, const std::string& name) {
-  std::vector<std::string> values;
-  while (auto value = TakeOption(args, name)) values.push_back(*value);
-  return values;
-}
-
-bool TakeFlag(std::vector<std::string>& args, const std::string& name) {
-  auto it = std::find(args.begin(), args.end(), name);
-  if (it == args.end()) return false;
-  args.erase(it);
-  return true;
-}
-
 }  // namespace brisken::cli
 
-int main(int argc, char** argv) {
-  using namespace brisken;
-  std::vector<std::string> args(argv + 1, argv + argc);
-  cli::ConsoleUi ui(std::cin, std::cerr);
-  cli::CommandContext ctx;
-  ctx.json = cli::TakeFlag(args, "--json");
-  if (cli::TakeFlag(args, "--yes")) ui.preset_answer = true;
-  if (cli::TakeFlag(args, "--no")) ui.preset_answer = false;
-  ui.interactive = ::isatty(STDIN_FILENO) != 0;
-  if (args.empty() || args[0] == "--help" || args[0] == "help") {
-    cli::PrintUsage(args.empty() ? std::cerr : std::cout);
-    return args.empty() ? 2 : 0;
-  }
-  for (const cli::Command& c : cli::kCommands) {
-    if (args[0] != c.name) continue;
-    ProcessState state(platform::Env::Default(), &ui);
-    ctx.args.assign(args.begin() + 1, args.end());
-    ctx.state = &state;
-    ctx.ui = &ui;
-    ctx.out = &std::cout;
-    ctx.err = &std::cerr;
-    return c.run(ctx);
-  }
-  std::cerr << "brisken-cli: unknown command '" << args[0] << "'\n";
-  cli::PrintUsage(std::cerr);
-  return 2;
-}
+int main(int argc, char** argv) { return brisken::cli::Run({argv + 1, argv + argc}); }

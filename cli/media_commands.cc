@@ -31,6 +31,8 @@ bool ParseCount(const std::string& text, int min, int* value) {
   }
 }
 
+}  // namespace
+
 int RunPhotoShrink(CommandContext& ctx) {
   int width = media::kPhotoWidth;
   if (auto w = TakeOption(ctx.args, "--width")) {
@@ -38,10 +40,6 @@ int RunPhotoShrink(CommandContext& ctx) {
       *ctx.err << "brisken-cli: --width needs a whole number of pixels, not '" << *w << "'\n";
       return 2;
     }
-  }
-  if (ctx.args.size() != 2) {
-    *ctx.err << "usage: brisken-cli photo shrink SRC DST [--width N]\n";
-    return 2;
   }
   const std::string& src = ctx.args[0];
   const std::string& dst = ctx.args[1];
@@ -90,10 +88,6 @@ int RunPhotoList(CommandContext& ctx) {
     state.handoff.photo_pick_mode = media::PickMode::kByVin;
     state.handoff.vin_match = v;
   }
-  if (!ctx.args.empty()) {
-    *ctx.err << "usage: brisken-cli photo list [--vin V]\n";
-    return 2;
-  }
   media::PhotoPicker picker(automation::PhotoPickerDepsOf(state),
                             automation::PhotoPickRequestOf(state));
   const bool listed = picker.LoadImageList();
@@ -135,10 +129,6 @@ int RunCaptureWatch(CommandContext& ctx) {
       *ctx.err << "brisken-cli: --seconds needs a whole number, not '" << *s << "'\n";
       return 2;
     }
-  }
-  if (!ctx.args.empty()) {
-    *ctx.err << "usage: brisken-cli capture watch [--seconds N]\n";
-    return 2;
   }
   ProcessState& state = *ctx.state;
   automation::IO io(state);
@@ -184,27 +174,6 @@ int RunCaptureWatch(CommandContext& ctx) {
     PrintJson(*ctx.out, j);
   }
   return 0;
-}
-
-}  // namespace
-
-int RunPhoto(CommandContext& ctx) {
-  const std::string sub = ctx.args.empty() ? "" : ctx.args[0];
-  if (!ctx.args.empty()) ctx.args.erase(ctx.args.begin());
-  if (sub == "shrink") return RunPhotoShrink(ctx);
-  if (sub == "list") return RunPhotoList(ctx);
-  *ctx.err << "usage: brisken-cli photo shrink SRC DST [--width N] | photo list [--vin V]\n";
-  return 2;
-}
-
-int RunCapture(CommandContext& ctx) {
-  const std::string sub = ctx.args.empty() ? "" : ctx.args[0];
-  if (sub == "watch") {
-    ctx.args.erase(ctx.args.begin());
-    return RunCaptureWatch(ctx);
-  }
-  *ctx.err << "usage: brisken-cli capture watch [--seconds N]\n";
-  return 2;
 }
 
 }  // namespace brisken::cli

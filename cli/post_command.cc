@@ -9,24 +9,13 @@
 #include "core/transfer/reply_reader.h"
 
 namespace brisken::cli {
-namespace {
-
-constexpr char kPostUsage[] =
-    "usage: brisken-cli [--json] post --server HOST[:PORT] [--secure] --page PAGE --body TEXT "
-    "[--file PATH]\n";
-
-}  // namespace
-
 int RunPost(CommandContext& ctx) {
   auto server = TakeOption(ctx.args, "--server");
   auto page = TakeOption(ctx.args, "--page");
   auto body = TakeOption(ctx.args, "--body");
   auto file = TakeOption(ctx.args, "--file");
   const bool secure = TakeFlag(ctx.args, "--secure");
-  if (!server || !page || !body || !ctx.args.empty()) {
-    *ctx.err << kPostUsage;
-    return 2;
-  }
+  if (!server || !page || !body || !ctx.args.empty()) return UsageError(ctx);
   transfer::AsyncCtlFactory* factory = transfer::PosterFactory(ctx.state->transfer);
   std::string message;
   transfer::AsyncCtlRef ctl(factory->Create(&message));

@@ -9,6 +9,7 @@
 
 #include "cli/command.h"
 #include "cli/console_ui.h"
+#include "cli/pdf_check.h"
 #include "cli/transfer_console.h"
 #include "core/automation/io.h"
 #include "core/config/file_helpers.h"
@@ -26,17 +27,6 @@ namespace {
 using automation::IO;
 using automation::Variant;
 using nlohmann::ordered_json;
-
-constexpr char kUploadUsage[] =
-    "usage: brisken-cli [--json] [--yes|--no] upload --server HOST[:PORT] [--secure]\n"
-    "         --assignment G --worker W --worker-type T [--estimate PATH.env]... [--photo "
-    "PATH]...\n"
-    "         [--pdf PATH]... [--file PATH]... [--no-chunks] [--retries N]\n";
-constexpr char kDeliverUsage[] =
-    "usage: brisken-cli [--json] [--yes|--no] deliver --server HOST[:PORT] [--secure] "
-    "--assignment G\n";
-constexpr char kDeliverMieUsage[] =
-    "usage: brisken-cli [--json] deliver-mie --server HOST[:PORT] [--secure] --estimate-guid G\n";
 
 // How often an unattended upload resumes a failing step before it ends.
 constexpr int kDefaultRetries = 5;
@@ -68,15 +58,17 @@ int RunTransfer(CommandContext& ctx, IO& io, bool secure, const std::function<vo
   state.transfer.close_pause_seconds = 0;  // no window stays up here to be read
   if (secure) io.SetSecure(Variant::Int(1));
   ordered_json events = ordered_json::array();
+  ConsoleProgress progress(*ctx.err, !ctx.json && ::isatty(STDERR_FILENO));
   io.on_io_status = [&](const std::string& status, const std::string& message) {
     events.push_back(
         {{"status", status}, {"message", message}, {"detail", io.LastIOStatusDetail()}});
+    progress.EndLine();
     if (!ctx.json) *ctx.out << "IOStatus: " << status << " " << message << "\n" << std::flush;
   };
   start(io);
   const std::shared_ptr<transfer::TransferEngine> window = io.transfer_window();
   if (!window) return Fail(ctx, "the transfer was not started");
-  ConsoleProgress progress(*window, *ctx.err, !ctx.json && ::isatty(STDERR_FILENO));
+  progress.Watch(*window);
   window->AddObserver(&progress);
   window->Activate();
   window->RemoveObserver(&progress);
@@ -134,6 +126,10 @@ bool CollectItems(CommandContext& ctx, IO& io, const std::vector<std::string>& e
     }
   }
   for (const std::string& path : pdfs) {
+    if (!LooksLikePdf(path)) {
+      Fail(ctx, "cannot attach the document " + path + ": it is not a PDF file");
+      return false;
+    }
     if (!platform::FileSizeOf(path) ||
         !media::ConfirmPrintDoc(state, path, transfer::FieldSafeText(config::FileNameOf(path)),
                                 false)) {
@@ -166,8 +162,11 @@ int RunUpload(CommandContext& ctx) {
   const auto files = TakeAll(ctx.args, "--file");
   const auto retries = TakeOption(ctx.args, "--retries");
   if (!server || !assignment || !worker || !worker_type || !ctx.args.empty()) {
-    *ctx.err << kUploadUsage;
-    return 2;
+    return UsageError(ctx);
+  }
+  if (estimates.empty() && photos.empty() && pdfs.empty() && files.empty()) {
+    *ctx.err << "brisken-cli: nothing to upload: give --estimate, --photo, --pdf or --file\n";
+    return UsageError(ctx);
   }
   const std::optional<int> resumes = retries ? ParseRetries(*retries) : kDefaultRetries;
   if (!resumes) {
@@ -194,8 +193,7 @@ int RunDeliver(CommandContext& ctx) {
   auto assignment = TakeOption(ctx.args, "--assignment");
   const bool secure = TakeFlag(ctx.args, "--secure");
   if (!server || !assignment || !ctx.args.empty()) {
-    *ctx.err << kDeliverUsage;
-    return 2;
+    return UsageError(ctx);
   }
   if (!transfer::EnsurePoster("brisken-cli", *ctx.err)) return Fail(ctx, "no HTTP poster");
   IO io(*ctx.state);
@@ -210,8 +208,7 @@ int RunDeliverMie(CommandContext& ctx) {
   auto guid = TakeOption(ctx.args, "--estimate-guid");
   const bool secure = TakeFlag(ctx.args, "--secure");
   if (!server || !guid || !ctx.args.empty()) {
-    *ctx.err << kDeliverMieUsage;
-    return 2;
+    return UsageError(ctx);
   }
   if (!transfer::EnsurePoster("brisken-cli", *ctx.err)) return Fail(ctx, "no HTTP poster");
   IO io(*ctx.state);

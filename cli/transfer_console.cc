@@ -1,39 +1,33 @@
 #include "cli/transfer_console.h"
 
-#include <cstdio>
 #include <istream>
 #include <ostream>
 #include <sstream>
 #include <string>
 
 namespace brisken::cli {
-namespace {
 
-std::string Megabytes(int64_t bytes) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / 1e6);
-  return text;
+void ConsoleProgress::Watch(const transfer::TransferEngine& engine) {
+  engine_ = &engine;
+  start_ = std::chrono::steady_clock::now();
 }
 
-}  // namespace
-
-ConsoleProgress::ConsoleProgress(const transfer::TransferEngine& engine, std::ostream& out,
-                                 bool bar)
-    : engine_(engine), out_(out), bar_(bar), start_(std::chrono::steady_clock::now()) {}
+void ConsoleProgress::EndLine() {
+  if (bar_drawn_) out_ << "\n" << std::flush;
+  bar_drawn_ = false;
+}
 
 void ConsoleProgress::OnEngineChanged(transfer::EngineChange change) {
   switch (change) {
     case transfer::EngineChange::kMessage:
-      if (bar_drawn_) out_ << "\n";
-      bar_drawn_ = false;
-      out_ << engine_.message() << "\n" << std::flush;
+      EndLine();
+      out_ << engine_->message() << "\n" << std::flush;
       break;
     case transfer::EngineChange::kProgress:
       if (bar_) DrawBar();
       break;
     case transfer::EngineChange::kClosed:
-      if (bar_drawn_) out_ << "\n" << std::flush;
-      bar_drawn_ = false;
+      EndLine();
       break;
     default:
       break;
@@ -41,29 +35,11 @@ void ConsoleProgress::OnEngineChanged(transfer::EngineChange change) {
 }
 
 void ConsoleProgress::DrawBar() {
-  constexpr int kWidth = 30;
-  const int percent = engine_.percent();
-  const int filled = percent * kWidth / 100;
-  std::string line = "\r[" + std::string(static_cast<size_t>(filled), '#') +
-                     std::string(static_cast<size_t>(kWidth - filled), ' ') + "] ";
-  char text[128];
-  std::snprintf(text, sizeof text, "%3d%%", percent);
-  line += text;
-  const int64_t total = engine_.TotalBytes();
-  if (total > 0) {
-    const int64_t done = engine_.BytesDone();
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    const double rate = seconds > 0 ? static_cast<double>(done) / seconds : 0;
-    line += "  " + Megabytes(done) + " / " + Megabytes(total);
-    if (rate > 0) {
-      const long left = static_cast<long>(static_cast<double>(total - done) / rate);
-      std::snprintf(text, sizeof text, "  %.1f MB/s  %ld:%02ld left", rate / 1e6, left / 60,
-                    left % 60);
-      line += text;
-    }
-  }
-  out_ << line << "   " << std::flush;
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  out_ << "\r"
+       << line_.Text(engine_->percent(), engine_->BytesDone(), engine_->TotalBytes(), seconds)
+       << "   " << std::flush;
   bar_drawn_ = true;
 }
 

@@ -6,6 +6,7 @@
 #include <iosfwd>
 
 #include "cli/console_ui.h"
+#include "cli/progress_line.h"
 #include "core/ems/format_chooser.h"
 #include "core/transfer/transfer_engine.h"
 
@@ -14,16 +15,21 @@ namespace brisken::cli {
 class ConsoleProgress : public transfer::EngineObserver {
  public:
   // bar: redraw one progress line in place (for a terminal); else only messages are printed.
-  ConsoleProgress(const transfer::TransferEngine& engine, std::ostream& out, bool bar);
+  ConsoleProgress(std::ostream& out, bool bar) : out_(out), bar_(bar) {}
+  // The engine whose progress is drawn; set before it is observed.
+  void Watch(const transfer::TransferEngine& engine);
   void OnEngineChanged(transfer::EngineChange change) override;
+  // Ends a progress line left open, so that what is printed next starts a line of its own.
+  void EndLine();
 
  private:
   void DrawBar();
 
-  const transfer::TransferEngine& engine_;
+  const transfer::TransferEngine* engine_ = nullptr;
   std::ostream& out_;
   bool bar_;
   bool bar_drawn_ = false;
+  ProgressLine line_;
   std::chrono::steady_clock::time_point start_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
@@ -66,6 +67,19 @@ void AgentMenu::Show() {
   }
   window_.reset(MakeWindow());
   window_->show();
+}
+
+void AgentMenu::BringForward() {
+  if (window_) {
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    return;
+  }
+  if (!tray_) return;
+  tray_->showMessage(QStringLiteral("Brisken"), QStringLiteral("Brisken is already running."),
+                     AgentIcon());
+  menu_.popup(QCursor::pos());
 }
 
 void AgentMenu::Quit() {

@@ -23,6 +23,9 @@ class AgentMenu {
 
   // Shows the tray icon, or the stand-in window when there is no tray.
   void Show();
+  // What a second agent's start does: the stand-in window raised, or the tray's menu opened where
+  // the pointer is, with a notice that the agent was already running.
+  void BringForward();
   QMenu& menu() { return menu_; }
   // The stand-in window once shown, else nullptr.
   QWidget* window() const { return window_.get(); }

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -25,6 +26,8 @@ namespace {
 
 constexpr int kAutoAttachDelayMs = 500;
 constexpr int kVisibleRows = 16;
+// The widest a column starts, in average characters.
+constexpr int kMaxColumnChars = 24;
 
 }  // namespace
 
@@ -104,6 +107,7 @@ void EstimatePickerView::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (opened_) return;
   opened_ = true;
+  FitToScreen();
   // The window shows first; the listing runs from the event loop.
   QTimer::singleShot(0, this, &EstimatePickerView::OpenPicker);
 }
@@ -155,24 +159,38 @@ void EstimatePickerView::ShowMode() {
 
 void EstimatePickerView::SizeColumns() {
   // Measured on samples in the table's font, so the table reads the same at any scale; measuring
-  // the rows themselves would read every row's details.
+  // the rows themselves would read every row's details. A wide column is capped (its text is
+  // elided, and the table scrolls sideways before the window outgrows the screen); the last one
+  // takes what is left.
   const QFontMetrics fm = grid_->fontMetrics();
   const int padding = 2 * fm.averageCharWidth() + 2 * style()->pixelMetric(QStyle::PM_HeaderMargin);
+  const int cap = kMaxColumnChars * fm.averageCharWidth();
   int total = 0;
   for (int column = 0; column < table_model_->columnCount(); ++column) {
     const QString caption = table_model_->headerData(column, Qt::Horizontal).toString();
-    int width = std::max(fm.horizontalAdvance(EstimateTableModel::SampleText(column)),
-                         fm.horizontalAdvance(caption));
+    int width = std::min(cap, std::max(fm.horizontalAdvance(EstimateTableModel::SampleText(column)),
+                                       fm.horizontalAdvance(caption)));
     if (column == 0) width = style()->pixelMetric(QStyle::PM_IndicatorWidth);
     grid_->horizontalHeader()->resizeSection(column, width + padding);
     total += width + padding;
   }
   const int row_height = grid_->verticalHeader()->defaultSectionSize();
-  grid_->setMinimumSize(total / 3, row_height * 6);
+  grid_->setMinimumSize(std::min(total / 3, cap * 2), row_height * 6);
   const QMargins margins = layout()->contentsMargins();
-  resize(total + style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * grid_->frameWidth() +
-             margins.left() + margins.right(),
-         row_height * (kVisibleRows + 3) + margins.top() + margins.bottom());
+  const QSize wanted(total + style()->pixelMetric(QStyle::PM_ScrollBarExtent) +
+                         2 * grid_->frameWidth() + margins.left() + margins.right(),
+                     row_height * (kVisibleRows + 3) + margins.top() + margins.bottom());
+  resize(wanted);
+  FitToScreen();
+}
+
+void EstimatePickerView::FitToScreen() {
+  // The window manager's frame and title bar come on top of the size given here: as measured
+  // once the window is shown, and guessed from the style before.
+  const int border = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+  const QSize guess(border, border + style()->pixelMetric(QStyle::PM_TitleBarHeight));
+  const QSize decoration = guess.expandedTo(frameGeometry().size() - size());
+  resize(size().boundedTo(screen()->availableGeometry().size() - decoration));
 }
 
 }  // namespace brisken::desktop

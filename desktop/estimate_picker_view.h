@@ -52,6 +52,8 @@ class EstimatePickerView : public QDialog {
   void OfferAutoAttach();
   void ShowMode();
   void SizeColumns();
+  // Keeps the whole window, frame included, inside the screen's available area.
+  void FitToScreen();
 
   std::unique_ptr<ems::EstimatePicker> picker_;
   std::unique_ptr<EstimateTableModel> table_model_;

@@ -5,12 +5,32 @@
 #include <cstdio>
 #include <cstring>
 
+#include "httppost/async_ctl.h"
 #include "httppost/pellam.h"
 
+namespace {
+
+constexpr char kUsage[] =
+    "usage: pellam-regsvr [-u] LIBRARY\n"
+    "  registers the component library LIBRARY (for example libpellam.so) for this user;\n"
+    "  -u unregisters it\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("pellam-regsvr %d.%02d\n", pellam::kVersion / 100, pellam::kVersion % 100);
+      return 0;
+    }
+  }
   bool unregister = argc == 3 && std::strcmp(argv[1], "-u") == 0;
   if (argc != 2 && !unregister) {
-    std::fprintf(stderr, "usage: pellam-regsvr [-u] LIBRARY\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   const char* library = argv[argc - 1];

@@ -172,8 +172,11 @@ std::string Store::CheckOpen(const std::string& guid) {
 }
 
 std::string Store::NewLocation() {
-  std::string g = NewGuid();
-  return "F" + g.substr(1, g.size() - 2);
+  const std::string g = NewGuid();
+  // Appended rather than "F" + substr(...), which GCC 12 at -O3 flags with a false -Wrestrict.
+  std::string location = "F";
+  location.append(g, 1, g.size() - 2);
+  return location;
 }
 
 std::string Store::PathOf(const std::string& location) const {

@@ -35,23 +35,44 @@ bool Settings::WriteSetting(const std::string& key, const std::string& value) {
 
 std::vector<SettingField> SettingFieldsOf(SettingsRecord& r) {
   using K = SettingField::Kind;
-  std::vector<SettingField> f = {{"Limit EMS Date", K::kText, &r.limit_ems_date}};
+  using R = SettingRule;
+  std::vector<SettingField> f = {{"Limit EMS Date", K::kText, &r.limit_ems_date, nullptr, R::kText,
+                                  0, "kept in the file and saved back; nothing uses it", "0"}};
   for (int i = 1; i <= 5; ++i) {
     const std::string n = std::to_string(i);
-    f.push_back({"EMSEstPlatform" + n, K::kText, &r.delivery_format[i]});
-    f.push_back({"EMSImportPath" + n, K::kText, &r.delivery_folder[i]});
-    f.push_back({"EMSExportPath" + n, K::kText, &r.estimate_folder[i]});
+    f.push_back({"EMSEstPlatform" + n, K::kText, &r.delivery_format[i], nullptr, R::kFormat, i,
+                 i == 5 ? "not used: delivery location 5 takes its format from EMSEstPlatform6"
+                        : "delivery format of delivery location " + n,
+                 kNotDefined});
+    f.push_back(
+        {"EMSImportPath" + n, K::kText, &r.delivery_folder[i], nullptr, R::kFolder, i,
+         "delivery location " + n + ": the folder the estimating system imports assignments from",
+         ""});
+    f.push_back({"EMSExportPath" + n, K::kText, &r.estimate_folder[i], nullptr, R::kFolder, i,
+                 "EMS estimate folder " + n +
+                     ": where the estimating system leaves the estimates it exports",
+                 ""});
   }
-  f.push_back({"EMSEstPlatform6", K::kText, &r.delivery_format[6]});
-  f.push_back({"ImageAcqMethod", K::kNumber, nullptr, &r.image_acq_method});
-  f.push_back({"ImageDirectory", K::kText, &r.image_directory});
-  f.push_back({"PDFDriver", K::kNumberIfNumeric, nullptr, &r.pdf_driver});
-  f.push_back({"MIEDelivery", K::kText, &r.mie_delivery});
-  f.push_back({"MIERetrieval", K::kText, &r.mie_retrieval});
-  f.push_back({"WorkfilePath", K::kText, &r.workfile_path});
-  f.push_back({"MonitorPDFPath", K::kNumberIfNumeric, nullptr, &r.monitor_pdf_path});
-  f.push_back({"PDFSourcePath1", K::kText, &r.pdf_source_path[1]});
-  f.push_back({"PDFSourcePath2", K::kText, &r.pdf_source_path[2]});
+  f.push_back({"EMSEstPlatform6", K::kText, &r.delivery_format[6], nullptr, R::kFormat, 6,
+               "delivery format of delivery location 5", kNotDefined});
+  f.push_back({"ImageAcqMethod", K::kNumber, nullptr, &r.image_acq_method, R::kNumber, 0,
+               "kept in the file; the setup dialog sets it to 0", "0"});
+  f.push_back({"ImageDirectory", K::kText, &r.image_directory, nullptr, R::kFolder, 0,
+               "folder of digital photos", ""});
+  f.push_back({"PDFDriver", K::kNumberIfNumeric, nullptr, &r.pdf_driver, R::kPdfDriver, 0,
+               "print driver that captures printed documents", "0"});
+  f.push_back({"MIEDelivery", K::kText, &r.mie_delivery, nullptr, R::kFolder, 0,
+               "folder downloaded MIE estimate files are written into", "~/Zamt/ImportMIE"});
+  f.push_back({"MIERetrieval", K::kText, &r.mie_retrieval, nullptr, R::kFolder, 0,
+               "folder MIE files are looked for in", "~/Zamt/ExportMIE"});
+  f.push_back(
+      {"WorkfilePath", K::kText, &r.workfile_path, nullptr, R::kFolder, 0, "workfile folder", ""});
+  f.push_back({"MonitorPDFPath", K::kNumberIfNumeric, nullptr, &r.monitor_pdf_path, R::kOnOff, 0,
+               "1: watch the two PDF source folders for new PDF files", "0"});
+  for (int i = 1; i <= 2; ++i) {
+    f.push_back({"PDFSourcePath" + std::to_string(i), K::kText, &r.pdf_source_path[i], nullptr,
+                 R::kFolder, i, "watched PDF folder " + std::to_string(i), ""});
+  }
   return f;
 }
 

@@ -37,6 +37,16 @@ struct SettingsRecord {
   std::array<std::string, 3> pdf_source_path;  // slots 1..2 used
 };
 
+// What a key may hold when it is set from outside the setup dialog (setting_check.h applies it).
+enum class SettingRule {
+  kText,       // anything
+  kFormat,     // a delivery format the setup dialog offers for the key's location
+  kFolder,     // a folder that exists, or empty for none
+  kNumber,     // a 16-bit whole number
+  kPdfDriver,  // one of the setup dialog's print drivers
+  kOnOff,      // 0 or 1
+};
+
 // One key of section "LocalSettings" and where the record keeps it. Text keys are read as they
 // stand; kNumber reads the leading number of any text, kNumberIfNumeric leaves the value as it was
 // when the text is not a number. Empty keys read as 0.
@@ -46,6 +56,10 @@ struct SettingField {
   Kind kind;
   std::string* text = nullptr;  // kText
   int16_t* number = nullptr;    // the number kinds
+  SettingRule rule = SettingRule::kText;
+  int slot = 0;              // the record's slot for indexed keys (EMSEstPlatform6: 6)
+  std::string meaning;       // one line for people
+  std::string default_text;  // what a fresh machine gets; "~" stands for the home folder
 };
 
 // Every key in the order it is read, written and shown, pointing into r.

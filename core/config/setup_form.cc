@@ -10,8 +10,6 @@ namespace {
 
 using Kind = FolderBox::Kind;
 
-const char* const kLocationFormats[] = {"EMS: Audatex", "EMS: CCC", "EMS: Mitchell", kNotDefined};
-
 // The control names of each kind of box, and the word the invalid-path question names it by
 // (nullptr for the boxes Save does not check). Indexed by FolderBox::Kind.
 struct BoxNames {
@@ -63,6 +61,25 @@ const std::vector<FolderBox>& AllFolderBoxes() {
   return boxes;
 }
 
+const std::vector<std::string>& LocationFormatItems(int location) {
+  static const std::vector<std::string> common = {"EMS: Audatex", "EMS: CCC", "EMS: Mitchell",
+                                                  kNotDefined};
+  static const std::vector<std::string> last = [] {
+    std::vector<std::string> items = common;
+    items.push_back(kCustomFormat);
+    return items;
+  }();
+  return location == kLocationCount ? last : common;
+}
+
+int16_t PdfDriverOfItem(int item) {
+  return item == 1 ? kPdfDriverWin2Pdf : item == 2 ? kPdfDriverNone : kPdfDriverDefault;
+}
+
+bool FolderAccepted(const std::string& trimmed_path) {
+  return trimmed_path.empty() || FolderExists(trimmed_path);
+}
+
 std::string ControlName(FolderBox box) { return Indexed(NamesOf(box).text_box, box); }
 
 std::string BrowseButtonName(FolderBox box) { return Indexed(NamesOf(box).button, box); }
@@ -93,11 +110,8 @@ void SetupForm::LoadFormFromSettings() {
   notifier_.BeginReset();
   deps_.settings->LoadSettings();
   const SettingsRecord& r = deps_.settings->record();
-  for (int list = 0; list < kLocationCount; ++list) {
-    std::vector<std::string>& items = format_items_[static_cast<size_t>(list)];
-    items.assign(std::begin(kLocationFormats), std::end(kLocationFormats));
-    if (list == kLocationCount - 1) items.push_back(kCustomFormat);
-  }
+  for (int list = 0; list < kLocationCount; ++list)
+    format_items_[static_cast<size_t>(list)] = LocationFormatItems(list + 1);
   for (int i = 1; i <= kLocationCount; ++i) {
     const auto list = static_cast<size_t>(i - 1);
     int position = PositionOf(format_items_[list], r.delivery_format[static_cast<size_t>(i)]);
@@ -165,7 +179,7 @@ bool SetupForm::Save() {
     const char* kind = NamesOf(box).checked_as;
     if (kind == nullptr) continue;
     const std::string path = Trim(Slot(box));
-    if (path.empty() || FolderExists(path)) continue;
+    if (FolderAccepted(path)) continue;
     if (!ConfirmInvalidPath(deps_.ui, kind, path)) {
       focus_ = box;
       notifier_.ValueChanged(kFocusValue);
@@ -198,9 +212,7 @@ void SetupForm::StoreFormToSettings() {
   // Location 5's format lives in slot 6; slot 5 is not used and says so.
   r.delivery_format[6] = format_text(kLocationCount - 1);
   r.delivery_format[5] = kNotDefined;
-  r.pdf_driver = pdf_selection_ == 1   ? kPdfDriverWin2Pdf
-                 : pdf_selection_ == 2 ? kPdfDriverNone
-                                       : kPdfDriverDefault;
+  r.pdf_driver = PdfDriverOfItem(pdf_selection_);
   r.mie_delivery = Trim(Slot({Kind::kMieDelivery}));
   r.mie_retrieval = Trim(Slot({Kind::kMieRetrieval}));
   r.workfile_path = Trim(Slot({Kind::kWorkfiles}));

@@ -52,6 +52,13 @@ struct SetupFormRequest {
   std::string version;           // lblVersion
 };
 
+// The delivery formats the dialog offers for delivery location (1..5).
+const std::vector<std::string>& LocationFormatItems(int location);
+// The "PDFDriver" value the dialog stores for item (an index into SetupForm::PdfDriverItems()).
+int16_t PdfDriverOfItem(int item);
+// What Save takes in a checked folder box without asking: nothing, or a folder that exists.
+bool FolderAccepted(const std::string& trimmed_path);
+
 // "The following <kind> path you specified is not valid: ..." with Yes and No; false on No.
 bool ConfirmInvalidPath(platform::UiPort* ui, const std::string& kind, const std::string& path);
 

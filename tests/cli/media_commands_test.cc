@@ -64,7 +64,7 @@ TEST_F(MediaCommandsTest, PhotoListShowsThePickersListing) {
   EXPECT_EQ(j["photos"][0]["name"], "VIN42-Hood.JPG");
 
   EXPECT_EQ(Cli({"photo", "list", "--vin", "AB-1"}).status, 2);
-  ASSERT_EQ(Cli({"settings", "set", "ImageDirectory", dir.Sub("nowhere")}).status, 0);
+  ASSERT_EQ(Cli({"settings", "set", "ImageDirectory", dir.Sub("nowhere"), "--force"}).status, 0);
   run = Cli({"photo", "list"});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("no photo folder"), std::string::npos) << run.err;

@@ -123,8 +123,8 @@ TEST_F(TransferCommandsTest, DeliverAsksWhichLocationsAndNoTerminalMeansNo) {
   const std::string ccc = Folder("ccc"), custom = Folder("custom"), mie = Folder("mie");
   Set("EMSImportPath1", ccc);
   Set("EMSEstPlatform1", "EMS: CCC");
-  Set("EMSImportPath2", custom);
-  Set("EMSEstPlatform2", "Custom #1");
+  Set("EMSImportPath5", custom);  // the custom format is offered for location 5 only
+  Set("EMSEstPlatform6", "Custom #1");
   Set("MIEDelivery", mie);
 
   std::string out;

@@ -13,6 +13,7 @@
 #include "desktop/origin_dialog.h"
 #include "tests/bridge/ws_client.h"
 #include "tests/desktop/modal_answerer.h"
+#include "tests/desktop/screenshot.h"
 #include "tests/support/fake_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -93,6 +94,7 @@ class AgentTest : public QObject {
     QString asked;
     AnswerNextModal([&](QWidget* modal) {
       asked = qobject_cast<QMessageBox*>(modal)->text();
+      brisken::testing::CheckWindowAsShown(modal, QStringLiteral("origin-question"));
       ClickButtonNamed(modal, QStringLiteral("Always allow"));
     });
     auto page = RunPage(agent_->bridge_port(), kOrigin,

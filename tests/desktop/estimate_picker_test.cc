@@ -165,7 +165,7 @@ class EstimatePickerViewTest : public QObject {
 
     ClickCheckBox(view, 2);
     QCOMPARE(CheckOf(view, 2), Qt::Checked);
-    brisken::testing::SaveScreenshot(view, QStringLiteral("estimate-picker"));
+    brisken::testing::CheckWindowAsShown(view, QStringLiteral("estimate-picker"));
 
     QString notice;
     AnswerNextModal([&](QWidget* box) {
@@ -292,7 +292,7 @@ class EstimatePickerViewTest : public QObject {
           found |= label->text() == QLatin1String(text);
         if (!found) labels << QStringLiteral("missing caption %1").arg(QLatin1String(text));
       }
-      brisken::testing::SaveScreenshot(dialog, QStringLiteral("attach-this-estimate"));
+      brisken::testing::CheckWindowAsShown(dialog, QStringLiteral("attach-this-estimate"));
       if (answer == QLatin1String("page"))
         agent_->io().CleanUp();  // closes the program's windows by name
       else

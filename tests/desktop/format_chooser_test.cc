@@ -19,10 +19,10 @@
 using brisken::automation::Variant;
 using brisken::testing::AgentSandbox;
 using brisken::testing::AnswerNextModal;
+using brisken::testing::CheckWindowAsShown;
 using brisken::testing::ClickButtonNamed;
 using brisken::testing::DataupServer;
 using brisken::testing::ReadFileBytes;
-using brisken::testing::SaveScreenshot;
 
 class FormatChooserTest : public QObject {
   Q_OBJECT
@@ -67,7 +67,7 @@ class FormatChooserTest : public QObject {
           first->setFocus();
           QTest::keyClick(first, Qt::Key_Space);
           QVERIFY(!first->isChecked());
-          SaveScreenshot(modal, QStringLiteral("formats"));
+          CheckWindowAsShown(modal, QStringLiteral("formats"));
           QTest::keyClick(modal, Qt::Key_Return);  // OK is the default button
         },
         120000);

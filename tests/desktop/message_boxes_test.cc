@@ -8,6 +8,7 @@
 #include "desktop/message_boxes.h"
 #include "desktop/window_host.h"
 #include "tests/desktop/modal_answerer.h"
+#include "tests/desktop/screenshot.h"
 #include "tests/support/temp_dir.h"
 
 using brisken::desktop::FileDialogFilter;
@@ -33,6 +34,7 @@ class MessageBoxesTest : public QObject {
     AnswerNextModal([&](QWidget* modal) {
       auto* shown = qobject_cast<QMessageBox*>(modal);
       QVERIFY(shown != nullptr);
+      brisken::testing::CheckWindowAsShown(shown, QStringLiteral("message-box"));
       title = shown->windowTitle();
       text = shown->text();
       icon = shown->icon();
@@ -87,6 +89,7 @@ class MessageBoxesTest : public QObject {
     AnswerNextModal([&](QWidget* modal) {
       auto* dialog = qobject_cast<QFileDialog*>(modal);
       QVERIFY(dialog != nullptr);
+      brisken::testing::CheckWindowAsShown(dialog, QStringLiteral("open-file"));
       title = dialog->windowTitle();
       filters = dialog->nameFilters();
       dialog->setDirectory(QString::fromStdString(dir.path()));

@@ -25,12 +25,12 @@ using brisken::desktop::PhotoCell;
 using brisken::desktop::PhotoPickerView;
 using brisken::desktop::ThumbnailCache;
 using brisken::testing::AnswerNextModal;
+using brisken::testing::CheckWindowAsShown;
 using brisken::testing::ClickButtonNamed;
 using brisken::testing::DecodeJpeg;
 using brisken::testing::FakeEnv;
 using brisken::testing::JpegPlan;
 using brisken::testing::MakeJpeg;
-using brisken::testing::SaveScreenshot;
 using brisken::testing::TempDir;
 
 namespace {
@@ -148,7 +148,7 @@ class PhotoPickerTest : public QObject {
     QVERIFY(Frame(0)->isVisible());
     QVERIFY(!Frame(2)->isVisible());
     QVERIFY(Frame(6)->isVisible());
-    SaveScreenshot(Picker(), QStringLiteral("photo-picker"));
+    CheckWindowAsShown(Picker(), QStringLiteral("photo-picker"));
 
     // Selections survive paging: photo 5 is in the fifth cell of the first page.
     QTest::keyClick(scroll, Qt::Key_PageUp);

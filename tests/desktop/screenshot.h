@@ -1,7 +1,7 @@
-// Pictures of the windows for people: a view test calls SaveScreenshot at the moment its window
-// shows what a user would see. Nothing is written unless BRISKEN_SCREENSHOT_DIR names a folder;
-// the picture is named after the window and the scale it was drawn at ("setup@2x.png" under
-// QT_SCALE_FACTOR=2).
+// Every window at the moment a view test has it show what a user would see: it must fit the
+// screen's available area with each of its buttons whole inside it (the view tests run on a
+// 1280×800 screen at 100 % and a 2560×1440 one at 200 %), and its picture is kept for people when
+// BRISKEN_SCREENSHOT_DIR names a folder ("setup@2x.png" when drawn at 200 %).
 #pragma once
 
 #include <QString>
@@ -9,6 +9,6 @@
 
 namespace brisken::testing {
 
-void SaveScreenshot(QWidget* window, const QString& name);
+void CheckWindowAsShown(QWidget* window, const QString& name);
 
 }  // namespace brisken::testing

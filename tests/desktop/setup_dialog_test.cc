@@ -24,8 +24,8 @@
 using brisken::desktop::Agent;
 using brisken::desktop::ShowText;
 using brisken::testing::AnswerNextModal;
+using brisken::testing::CheckWindowAsShown;
 using brisken::testing::ClickButtonNamed;
-using brisken::testing::SaveScreenshot;
 namespace config = brisken::config;
 namespace platform = brisken::platform;
 
@@ -117,7 +117,7 @@ class SetupDialogTest : public QObject {
     Retype("txtPDFPath_0", Folder("pdf"));
     Control<QCheckBox>("chkMonitor")->setFocus();
     QTest::keyClick(Control<QCheckBox>("chkMonitor"), Qt::Key_Space);
-    SaveScreenshot(dialog_, QStringLiteral("setup"));
+    CheckWindowAsShown(dialog_, QStringLiteral("setup"));
     ClickOn("cmdSave");
 
     QVERIFY(!agent_->windows().IsWindowLoaded(brisken::kLocalSetup));
@@ -172,7 +172,7 @@ class SetupDialogTest : public QObject {
       QCOMPARE(picker->objectName(), QStringLiteral("frmSelDir"));
       QCOMPARE(picker->windowTitle(), QStringLiteral("Select Path"));
       opened_on = picker->findChild<QLabel*>(QStringLiteral("lblPath"))->text();
-      SaveScreenshot(picker, QStringLiteral("folder-picker"));
+      CheckWindowAsShown(picker, QStringLiteral("folder-picker"));
       QTest::keyClick(picker->findChild<QTreeWidget*>(QStringLiteral("Dir1")), Qt::Key_Escape);
     });
     ClickOn("cmdFind_0");

@@ -20,9 +20,9 @@
 using brisken::automation::Variant;
 using brisken::testing::AgentSandbox;
 using brisken::testing::AnswerNextModal;
+using brisken::testing::CheckWindowAsShown;
 using brisken::testing::ClickButtonNamed;
 using brisken::testing::DataupServer;
-using brisken::testing::SaveScreenshot;
 using brisken::transfer::EngineChange;
 using brisken::transfer::EngineObserver;
 using brisken::transfer::TransferEngine;
@@ -168,7 +168,7 @@ class TransferWindowTest : public QObject {
       ++ticks_in_flight;
       if (acted) return;
       acted = true;
-      SaveScreenshot(window_, QStringLiteral("transfer"));
+      CheckWindowAsShown(window_, QStringLiteral("transfer"));
       auto* label = Control<QLabel>("lblCancel");
       QVERIFY(label->isHidden());
       QTest::keyClick(window_, Qt::Key_Escape);  // Escape is Cancel while Cancel shows
