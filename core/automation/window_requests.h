@@ -6,7 +6,6 @@
 #include "core/config/setup_form.h"
 #include "core/ems/estimate_picker.h"
 #include "core/media/photo_picker.h"
-#include "core/automation/process_state.h"
 #include "core/transfer/transfer_request.h"
 
 namespace brisken::automation {

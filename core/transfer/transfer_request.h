@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
-#include "core/item_lists.h"
 #include "core/config/settings.h"
 #include "core/ems/ems_state.h"
+#include "core/item_lists.h"
 #include "core/transfer/transfer_state.h"
 #include "platform/env.h"
 #include "platform/ui_port.h"
