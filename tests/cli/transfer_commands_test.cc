@@ -97,9 +97,12 @@ TEST_F(TransferCommandsTest, JsonAlwaysPrintsOneObjectWithTheReason) {
        {"--server", server.server_name(), "--assignment", "{A}", "--photo", "/missing.jpg"},
        "cannot attach the photo /missing.jpg: "},
   };
+  const std::string note = dir_.WriteFile("note.txt", "a note");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<std::string> args = {"--json", "upload", "--worker", "{W}", "--worker-type", "7"};
+    // Every run has an item: an upload of nothing is refused before any of this is tried.
+    std::vector<std::string> args = {"--json",        "upload", "--worker", "{W}",
+                                     "--worker-type", "7",      "--file",   note};
     args.insert(args.end(), c.args.begin(), c.args.end());
     std::string out;
     EXPECT_EQ(Cli(args, &out), 1);
