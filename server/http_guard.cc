@@ -136,9 +136,18 @@ bool ConnectionGuard::Admit(const sockaddr* addr) {
 void ConnectionGuard::Started(MHD_Connection* c) {
   const MHD_ConnectionInfo* info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
   std::string address = info ? AddressOf(info->client_addr) : "";
-  std::lock_guard<std::mutex> lock(mu_);
-  connections_[c] = {address, false, Clock::now(), 0, false};
-  ++per_address_[address];
+  bool over_cap;
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    connections_[c] = {address, false, Clock::now(), 0, false};
+    over_cap = ++per_address_[address] > limits_.per_address;
+  }
+  // Admit looks before the library takes a connection, but connections that several event loops
+  // accept at the same moment can all pass it; the one past the cap is ended here.
+  if (over_cap) {
+    const MHD_ConnectionInfo* fd = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
+    if (fd != nullptr) ::shutdown(fd->connect_fd, SHUT_RDWR);
+  }
 }
 
 void ConnectionGuard::Closed(MHD_Connection* c) {

@@ -2,6 +2,7 @@
 // at once (RFC 9112), and connections that hold a place without using it are closed.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -84,29 +85,33 @@ int ConnectFrom(const char* source, int port) {
   return fd;
 }
 
-// True when the server closes fd within timeout_ms without sending anything.
-bool ClosedBy(int fd, int timeout_ms) {
-  timeval tv{timeout_ms / 1000, (timeout_ms % 1000) * 1000};
-  ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  char c;
-  return ::recv(fd, &c, 1, 0) == 0;
+// How many of fds the server closes, without sending anything, within timeout_ms. The server takes
+// connections on several event loops, so which of them it counts last is not known.
+int ClosedAmong(const std::vector<int>& fds, int timeout_ms) {
+  std::vector<pollfd> polled;
+  for (int fd : fds) polled.push_back({fd, POLLIN, 0});
+  ::poll(polled.data(), polled.size(), timeout_ms);
+  ::poll(polled.data(), polled.size(), 200);  // any other close that is on its way
+  int closed = 0;
+  for (const pollfd& p : polled) {
+    char c;
+    if ((p.revents & (POLLIN | POLLHUP)) != 0 && ::recv(p.fd, &c, 1, MSG_DONTWAIT) == 0) ++closed;
+  }
+  return closed;
 }
 
 TEST(SlowClients, OneAddressCannotTakeEveryConnection) {
   DataupServer server({"--timeout", "600", "--max-connections", "10", "--max-per-address", "3"});
   ASSERT_TRUE(server.running());
-  std::vector<int> held;
-  for (int i = 0; i < 3; ++i) held.push_back(ConnectFrom("127.0.0.2", server.port()));
-  for (int fd : held) ASSERT_GE(fd, 0);
-  int over = ConnectFrom("127.0.0.2", server.port());
-  ASSERT_GE(over, 0);
-  EXPECT_TRUE(ClosedBy(over, 10000)) << "a fourth connection from one address";
-  ::close(over);
+  std::vector<int> from_one;
+  for (int i = 0; i < 4; ++i) from_one.push_back(ConnectFrom("127.0.0.2", server.port()));
+  for (int fd : from_one) ASSERT_GE(fd, 0);
+  EXPECT_EQ(ClosedAmong(from_one, 10000), 1) << "four connections from one address, three allowed";
   // Everyone else still gets in.
   std::string reply =
       brisken::testing::PostOnce(server.port(), "/dataup/ReadMIE.asp", "GUID:{X}\t");
   EXPECT_NE(reply.find("Status:"), std::string::npos);
-  for (int fd : held) ::close(fd);
+  for (int fd : from_one) ::close(fd);
 }
 
 TEST(SlowClients, HeadersAndBodiesThatTrickleAreCutOff) {
