@@ -1,14 +1,12 @@
 #include "core/config/session.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 
 #include "core/config/file_helpers.h"
 #include "core/process_state.h"
+#include "platform/file_io.h"
 #include "platform/file_lock.h"
 #include "platform/fs.h"
 
@@ -19,7 +17,7 @@ using platform::ExclusiveFile;
 
 bool EnsureFolder(const std::string& path) {
   if (FolderExists(path)) return true;
-  ::mkdir(path.c_str(), 0755);
+  platform::MakeFolder(path);
   return FolderExists(path);
 }
 
@@ -59,7 +57,7 @@ void CreateMasterFile(platform::Env* env, const std::string& master) {
     file.reset();
     linked = written && env->HardLink(aside, master);
   }
-  ::unlink(aside.c_str());
+  platform::RemoveFile(aside);
   if (!linked) {
     if (auto file = env->OpenExclusive(master, ExclusiveFile::Mode::kCreateNew, nullptr))
       file->WriteAt(0, kFirstSlot, sizeof kFirstSlot);
