@@ -1,0 +1,57 @@
+# What the Windows build takes from this Linux machine besides the cross compiler: the header-only
+# libraries of the Debian packages, GoogleTest built from its sources, and widl for type libraries.
+
+set(BRISKEN_HOST_BUILD_DIR "" CACHE PATH
+    "The Linux build tree whose reference server the Windows tests post to")
+
+# Header-only packages are reached through links to their own folders, never through /usr/include
+# (which holds the Linux C library's headers).
+set(_host_headers ${CMAKE_BINARY_DIR}/host-headers)
+file(MAKE_DIRECTORY ${_host_headers})
+foreach(dir nlohmann boost)
+  if(NOT EXISTS ${_host_headers}/${dir})
+    file(CREATE_LINK /usr/include/${dir} ${_host_headers}/${dir} SYMBOLIC)
+  endif()
+endforeach()
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED GLOBAL)
+set_target_properties(nlohmann_json::nlohmann_json PROPERTIES
+  INTERFACE_SYSTEM_INCLUDE_DIRECTORIES ${_host_headers}
+  INTERFACE_INCLUDE_DIRECTORIES ${_host_headers})
+add_library(Boost::headers INTERFACE IMPORTED GLOBAL)
+set_target_properties(Boost::headers PROPERTIES
+  INTERFACE_SYSTEM_INCLUDE_DIRECTORIES ${_host_headers}
+  INTERFACE_INCLUDE_DIRECTORIES ${_host_headers}
+  INTERFACE_LINK_LIBRARIES "ws2_32;mswsock")
+
+# The programs and Pellam.dll land in one folder, the way they are shipped.
+set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+
+# widl: MinGW-w64 in Debian ships no IDL files; Wine's development package has them, and its
+# type libraries (stdole2.tlb) are what an importlib() finds.
+find_program(WIDL NAMES x86_64-w64-mingw32-widl REQUIRED)
+set(BRISKEN_WINE_IDL_DIR /usr/include/wine/wine/windows)
+set(BRISKEN_WINE_TLB_DIR /usr/lib/x86_64-linux-gnu/wine/x86_64-windows)
+
+# brisken_widl(TARGET IDL): compiles IDL into a header, its identifiers and a type library, all in
+# the current binary folder, and adds the identifiers to TARGET.
+function(brisken_widl target idl)
+  get_filename_component(name ${idl} NAME_WE)
+  set(out ${CMAKE_CURRENT_BINARY_DIR})
+  add_custom_command(
+    OUTPUT ${out}/${name}.h ${out}/${name}_i.c ${out}/${name}.tlb
+    COMMAND ${WIDL} -m64 --win64 -I${BRISKEN_WINE_IDL_DIR} -L${BRISKEN_WINE_TLB_DIR}
+            -h -H ${out}/${name}.h -u -U ${out}/${name}_i.c -t -T ${out}/${name}.tlb
+            ${CMAKE_CURRENT_SOURCE_DIR}/${idl}
+    DEPENDS ${idl}
+    COMMENT "widl ${idl}")
+  target_sources(${target} PRIVATE ${out}/${name}.h ${out}/${name}_i.c)
+  target_include_directories(${target} PUBLIC ${out})
+endfunction()
+
+# GoogleTest from the sources the Debian package ships, built with this toolchain.
+if(BRISKEN_TESTS)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  # It names its targets GTest::gtest and GTest::gtest_main, as the Linux package's do.
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+endif()
