@@ -97,9 +97,8 @@ int ComServer::Run() {
 
   IoFactory factory(state, type_library);
   DWORD registration = 0;
-  HRESULT hr = ::CoRegisterClassObject(CLSID_IO, &factory, CLSCTX_LOCAL_SERVER,
-                                       REGCLS_MULTIPLEUSE | REGCLS_SUSPENDED, &registration);
-  if (SUCCEEDED(hr)) hr = ::CoResumeClassObjects();
+  const HRESULT hr = ::CoRegisterClassObject(CLSID_IO, &factory, CLSCTX_LOCAL_SERVER,
+                                             REGCLS_MULTIPLEUSE, &registration);
   if (SUCCEEDED(hr)) {
     MSG message;
     while (::GetMessageA(&message, nullptr, 0, 0) > 0) {
