@@ -50,9 +50,7 @@ build() {
 # The Windows tree needs the Linux one for the reference server its tests post to.
 windows() {
   install_missing "${WINDOWS_PACKAGES[@]}"
-  local sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo=sudo
-  $sudo bash scripts/windows/deps.sh "$WINDOWS_BUILD/deps"
+  bash scripts/windows/deps.sh "$WINDOWS_BUILD/deps"
   cmake -S . -B "$WINDOWS_BUILD" -G Ninja -DBRISKEN_WERROR=ON \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DBRISKEN_WINDOWS_DEPS="$(realpath -m "$WINDOWS_BUILD/deps/prefix")" \

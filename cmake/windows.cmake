@@ -32,10 +32,10 @@ find_program(WIDL NAMES x86_64-w64-mingw32-widl REQUIRED)
 set(BRISKEN_WINE_IDL_DIR /usr/include/wine/wine/windows)
 set(BRISKEN_WINE_TLB_DIR /usr/lib/x86_64-linux-gnu/wine/x86_64-windows)
 
-# brisken_widl(TARGET IDL): compiles IDL into a header, its identifiers and a type library, all in
-# the current binary folder, and adds the identifiers to TARGET.
-function(brisken_widl target idl)
-  get_filename_component(name ${idl} NAME_WE)
+# brisken_widl(NAME IDL): compiles IDL into NAME.h, its identifiers and NAME.tlb in the current
+# binary folder, and makes NAME a static library of the identifiers whose users find the header.
+# A resource script embeds the type library with: 1 TYPELIB "NAME.tlb".
+function(brisken_widl name idl)
   set(out ${CMAKE_CURRENT_BINARY_DIR})
   add_custom_command(
     OUTPUT ${out}/${name}.h ${out}/${name}_i.c ${out}/${name}.tlb
@@ -44,8 +44,36 @@ function(brisken_widl target idl)
             ${CMAKE_CURRENT_SOURCE_DIR}/${idl}
     DEPENDS ${idl}
     COMMENT "widl ${idl}")
-  target_sources(${target} PRIVATE ${out}/${name}.h ${out}/${name}_i.c)
-  target_include_directories(${target} PUBLIC ${out})
+  add_library(${name} STATIC ${out}/${name}_i.c ${out}/${name}.h ${out}/${name}.tlb)
+  target_include_directories(${name} PUBLIC ${out})
+endfunction()
+
+# Tests run under Wine (label "windows"), all in one throw-away prefix with one wineserver, made by
+# the fixture "wine" (tests/windows) for the run and removed after it.
+set(BRISKEN_WINEPREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+set(BRISKEN_WINE_RUN ${CMAKE_SOURCE_DIR}/tests/windows/wine_run.sh)
+# Put before a command, runs it beside a fresh reference server of the Linux build: "@SERVER@" in
+# its arguments is the server's name (see tests/windows/with_dataup.sh).
+set(BRISKEN_WITH_DATAUP ${CMAKE_SOURCE_DIR}/tests/windows/with_dataup.sh
+    ${BRISKEN_HOST_BUILD_DIR}/server/dataup-server --)
+
+# brisken_windows_test(NAME [FIXTURES fixture...] COMMAND...): a test in the run's prefix. A command
+# that names a Windows program target runs it under Wine by itself (the toolchain's emulator).
+function(brisken_windows_test name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "FIXTURES;COMMAND")
+  add_test(NAME ${name} COMMAND ${arg_COMMAND})
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED "wine;${arg_FIXTURES}" LABELS windows
+    ENVIRONMENT "WINEPREFIX=${BRISKEN_WINEPREFIX}")
+endfunction()
+
+# brisken_windows_gtest(NAME SOURCES... [LIBRARIES lib...] [FIXTURES fixture...]): a GoogleTest
+# program built for Windows and run under Wine as one test.
+function(brisken_windows_gtest name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "LIBRARIES;FIXTURES")
+  add_executable(${name} ${arg_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${arg_LIBRARIES} GTest::gtest_main)
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  brisken_windows_test(${name} FIXTURES ${arg_FIXTURES} COMMAND ${name})
 endfunction()
 
 # GoogleTest from the sources the Debian package ships, built with this toolchain.

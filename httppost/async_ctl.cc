@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <climits>
-
-#include "httppost/http_post.h"
+#include <optional>
+#include <string>
 
 namespace pellam {
 namespace {
-
-constexpr size_t kErrorBuffer = 512;
 
 HResult CopyOut(const std::string& text, char* buffer, int32_t size, int32_t* length) {
   if (length != nullptr) *length = static_cast<int32_t>(text.size());
@@ -24,16 +22,6 @@ std::optional<std::string> Copy(const char* value) {
 }
 
 }  // namespace
-
-std::atomic<int>& LiveObjects() {
-  static std::atomic<int> count{0};
-  return count;
-}
-
-std::atomic<int>& ServerLocks() {
-  static std::atomic<int> count{0};
-  return count;
-}
 
 AsyncCtl::AsyncCtl(IUnknown* outer) : controlling_(outer != nullptr ? outer : &inner_) {
   ++LiveObjects();
@@ -84,88 +72,64 @@ HResult AsyncCtl::get_PostResult(char* buffer, int32_t size, int32_t* length) {
 }
 
 HResult AsyncCtl::put_ServerName(const char* value) {
-  server_ = Copy(value);
+  record_.server = Copy(value);
   return kOk;
 }
 
 HResult AsyncCtl::put_PostPage(const char* value) {
-  page_ = Copy(value);
+  record_.page = Copy(value);
   return kOk;
 }
 
 HResult AsyncCtl::put_PostData(const char* value) {
-  data_ = Copy(value);
+  record_.data = Copy(value);
   return kOk;
 }
 
 HResult AsyncCtl::put_FileToSend(const char* value) {
-  file_ = Copy(value);
+  record_.file = Copy(value);
   return kOk;
 }
 
 HResult AsyncCtl::put_Secure(int16_t value) {
-  secure_ = value;
+  record_.secure = value;
   return kOk;
 }
 
 HResult AsyncCtl::PerformPost() {
-  Post(false);
+  record_.Post(false);
   return kOk;
 }
 
 HResult AsyncCtl::PerformFilePost() {
-  Post(true);
+  record_.Post(true);
   return kOk;
 }
 
-void AsyncCtl::Post(bool with_file) {
-  PostRequest request;
-  request.server = server_.value_or("");
-  request.page = page_.value_or("");
-  request.body = data_.value_or("");
-  request.with_file = with_file;
-  request.file_path = file_.value_or("");
-  request.secure = secure_ == 1;  // any other value means plain HTTP
-  std::string error;
-  if (with_file && !file_) {
-    reply_.Clear();
-    error = kCannotOpenFile;
-  } else {
-    error = PerformHttpPost(request, &reply_);
-  }
-  if (error.size() >= kErrorBuffer) error.resize(kErrorBuffer - 1);
-  error_ = error;
-}
-
 HResult AsyncCtl::get_ErrorMessage(char* buffer, int32_t size, int32_t* length) {
-  return CopyOut(error_.value_or(""), buffer, size, length);
+  return CopyOut(record_.error(), buffer, size, length);
 }
 
 HResult AsyncCtl::CleanUp() {
-  server_.reset();
-  page_.reset();
-  data_.reset();
-  file_.reset();
-  error_.reset();
-  reply_.Clear();
+  record_.CleanUp();
   return kOk;
 }
 
 HResult AsyncCtl::get_ResultLength(int32_t* value) {
   if (value == nullptr) return kPointer;
-  *value = static_cast<int32_t>(std::min<int64_t>(reply_.length(), INT32_MAX));
+  *value = static_cast<int32_t>(std::min<int64_t>(record_.reply().length(), INT32_MAX));
   return kOk;
 }
 
 HResult AsyncCtl::get_ResultByte(int16_t offset, int16_t* value) {
   if (value == nullptr) return kPointer;
-  *value = reply_.At(offset);
+  *value = record_.reply().At(offset);
   return kOk;
 }
 
 HResult AsyncCtl::get_ResultData(int32_t offset, int16_t* value) {
   if (value == nullptr) return kPointer;
-  *value = reply_.At(offset);
+  *value = record_.reply().At(offset);
   return kOk;
 }
 

@@ -8,15 +8,12 @@
 #pragma once
 
 #include <atomic>
-#include <optional>
-#include <string>
 
+#include "httppost/module_counts.h"
 #include "httppost/pellam.h"
-#include "httppost/reply_buffer.h"
+#include "httppost/post_record.h"
 
 namespace pellam {
-
-inline constexpr int16_t kVersion = 304;
 
 class AsyncCtl final : public IAsyncCtl,
                        public ISupportErrorInfo,
@@ -64,19 +61,10 @@ class AsyncCtl final : public IAsyncCtl,
     AsyncCtl* self_;
   };
 
-  void Post(bool with_file);
-
   std::atomic<uint32_t> refs_{0};
   Inner inner_{this};
   IUnknown* controlling_;  // the outer object, or inner_
-  std::optional<std::string> server_, page_, data_, file_;
-  std::optional<std::string> error_;  // absent before the first post and after CleanUp
-  int16_t secure_ = 0;
-  ReplyBuffer reply_;
+  PostRecord record_;
 };
-
-// Objects and server locks alive in the process; the module may unload when both are 0.
-std::atomic<int>& LiveObjects();
-std::atomic<int>& ServerLocks();
 
 }  // namespace pellam

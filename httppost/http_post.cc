@@ -12,6 +12,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "httppost/server_name.h"
+
 namespace pellam {
 namespace {
 
@@ -173,36 +175,13 @@ size_t ReceiveBody(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
-bool ValidHost(const std::string& host) {
-  if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
-    return host.find_first_not_of("0123456789abcdefABCDEF:.", 1) == host.size() - 1;
-  }
-  return !host.empty() &&
-         host.find_first_not_of(
-             "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-_") ==
-             std::string::npos;
-}
-
-// "host" or "host:port" (an IPv6 address in brackets), and nothing that could redirect the URL.
+// The URL of the request, or false when the server name or page could redirect it.
 bool BuildUrl(const PostRequest& request, std::string* url) {
-  std::string host = request.server, port;
-  size_t colon = host.rfind(':');
-  if (colon != std::string::npos && host.find(']', colon) == std::string::npos) {
-    port = host.substr(colon + 1);
-    host = host.substr(0, colon);
-    if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != port.npos ||
-        std::stoi(port) == 0 || std::stoi(port) > 65535) {
-      return false;
-    }
-  }
-  if (!ValidHost(host)) return false;
-  std::string page = request.page.empty() ? "/" : request.page;
-  if (page.front() != '/') page = "/" + page;
-  for (unsigned char c : page) {
-    if (c <= ' ' || c == '#' || c >= 0x7F) return false;
-  }
-  *url = std::string(request.secure ? "https://" : "http://") + host +
-         (port.empty() ? "" : ":" + port) + page;
+  ServerAddress address;
+  std::string path;
+  if (!ParseServerName(request.server, &address) || !RequestPath(request.page, &path)) return false;
+  *url = std::string(request.secure ? "https://" : "http://") + address.host +
+         (address.port == 0 ? "" : ":" + std::to_string(address.port)) + path;
   return true;
 }
 
@@ -226,16 +205,6 @@ SharedMulti& Shared() {
 }
 
 }  // namespace
-
-int StepTimeoutMs() {
-  const char* text = std::getenv("PELLAM_STEP_TIMEOUT_MS");
-  if (text != nullptr) {
-    char* end = nullptr;
-    long ms = std::strtol(text, &end, 10);
-    if (end != text && *end == '\0' && ms > 0 && ms <= 3600000) return static_cast<int>(ms);
-  }
-  return 15000;
-}
 
 std::string PerformHttpPost(const PostRequest& request, ReplyBuffer* reply) {
   reply->Clear();

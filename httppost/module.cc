@@ -9,6 +9,7 @@
 
 #include "httppost/async_ctl.h"
 #include "httppost/pellam.h"
+#include "httppost/registration.h"
 #include "platform/registry.h"
 
 namespace pellam {
@@ -87,39 +88,25 @@ extern "C" __attribute__((visibility("default"))) HResult DllCanUnloadNow() {
 
 extern "C" __attribute__((visibility("default"))) HResult DllRegisterServer() {
   brisken::platform::Registry reg = brisken::platform::Registry::ForUser();
-  const std::string root = kClassesRoot;
-  const std::string clsid = GuidText(kClsidAsyncCtl);
+  const std::string root = std::string(kClassesRoot) + "\\";
   const std::string path = LibraryPath();
   if (path.empty()) return kRegistryWriteFailed;
-  const std::string cls = ClassKey(kClsidAsyncCtl);
-  const std::string prog = root + "\\" + kProgId;
-  const std::string vprog = root + "\\" + kVersionIndependentProgId;
-  const std::string typelib = root + "\\TypeLib\\" + GuidText(kLibidPellam) + "\\1.0";
-  bool ok = reg.CreateKey(prog + "\\CLSID") && reg.SetValue(prog, "", kClassDescription) &&
-            reg.SetValue(prog + "\\CLSID", "", clsid) && reg.CreateKey(vprog + "\\CLSID") &&
-            reg.CreateKey(vprog + "\\CurVer") && reg.SetValue(vprog, "", kClassDescription) &&
-            reg.SetValue(vprog + "\\CLSID", "", clsid) &&
-            reg.SetValue(vprog + "\\CurVer", "", kProgId) && reg.CreateKey(cls + "\\ProgID") &&
-            reg.SetValue(cls, "", kClassDescription) &&
-            reg.SetValue(cls + "\\ProgID", "", kProgId) &&
-            reg.CreateKey(cls + "\\VersionIndependentProgID") &&
-            reg.SetValue(cls + "\\VersionIndependentProgID", "", kVersionIndependentProgId) &&
-            reg.CreateKey(cls + "\\Programmable") && reg.CreateKey(cls + "\\InprocServer32") &&
-            reg.SetValue(cls + "\\InprocServer32", "", path) &&
-            reg.SetValue(cls + "\\InprocServer32", "ThreadingModel", "Apartment") &&
-            reg.CreateKey(cls + "\\TypeLib") &&
-            reg.SetValue(cls + "\\TypeLib", "", GuidText(kLibidPellam)) && reg.CreateKey(typelib) &&
-            reg.SetValue(typelib, "", "Pellam 1.0 Type Library");
+  const std::string typelib = root + "TypeLib\\" + GuidText(kLibidPellam) + "\\1.0";
+  for (const RegistryEntry& entry : ClassRegistration(path)) {
+    if (!reg.CreateKey(root + entry.key)) return kRegistryWriteFailed;
+    if (entry.value && !reg.SetValue(root + entry.key, entry.name, *entry.value)) {
+      return kRegistryWriteFailed;
+    }
+  }
+  // Where the system's type library registration would put it.
+  bool ok = reg.CreateKey(typelib) && reg.SetValue(typelib, "", "Pellam 1.0 Type Library");
   return ok ? kOk : kRegistryWriteFailed;
 }
 
 extern "C" __attribute__((visibility("default"))) HResult DllUnregisterServer() {
   brisken::platform::Registry reg = brisken::platform::Registry::ForUser();
-  const std::string root = kClassesRoot;
-  // The class key goes whole; the "CLSID" key above it stays.
-  reg.DeleteKey(ClassKey(kClsidAsyncCtl));
-  reg.DeleteKey(root + "\\" + kProgId);
-  reg.DeleteKey(root + "\\" + kVersionIndependentProgId);
-  reg.DeleteKey(root + "\\TypeLib\\" + GuidText(kLibidPellam));
+  const std::string root = std::string(kClassesRoot) + "\\";
+  for (const std::string& key : ClassRegistrationKeys()) reg.DeleteKey(root + key);
+  reg.DeleteKey(root + "TypeLib\\" + GuidText(kLibidPellam));
   return kOk;
 }

@@ -5,7 +5,8 @@
 # DEPS_DIR/prefix then holds include/, lib/ and lib/pkgconfig/ for the Windows build.
 #
 # The sources come through a private apt configuration made from the machine's own apt sources (the
-# same mirrors, "deb-src" for "deb"), so the machine's apt setup stays as it was.
+# same mirrors, "deb-src" for "deb"), so the machine's apt setup stays as it was and no root is
+# needed.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 deps=$(mkdir -p "$1" && cd "$1" && pwd)
@@ -25,7 +26,7 @@ mkdir -p "$apt_dir/lists/partial" "$apt_dir/parts" "$apt_dir/archives/partial" "
 shopt -s nullglob
 for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
   [ -f "$f" ] || continue
-  sed -n "s/^[[:space:]]*deb[[:space:]]\(.*[[:space:]]${VERSION_CODENAME}[[:space:]].*\)/deb-src \1/p" \
+  sed -n "s/^[[:space:]]*deb[[:space:]]\(.*[[:space:]]${VERSION_CODENAME}[-[:alnum:]]*[[:space:]].*\)/deb-src \1/p" \
     "$f" >>"$apt_dir/sources.list"
 done
 for f in /etc/apt/sources.list.d/*.sources; do
@@ -39,7 +40,7 @@ for f in /etc/apt/sources.list.d/*.sources; do
 done
 apt_opts=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o "Dir::Etc::SourceParts=$apt_dir/parts"
   -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache::Archives=$apt_dir/archives"
-  -o "Dir::Cache::pkgcache=" -o "Dir::Cache::srcpkgcache=" -o "APT::Sandbox::User=root")
+  -o "Dir::Cache::pkgcache=" -o "Dir::Cache::srcpkgcache=" -o "APT::Sandbox::User=$(id -un)")
 apt-get "${apt_opts[@]}" update -qq
 (cd "$deps/src" && apt-get "${apt_opts[@]}" source -qq libjpeg-turbo lcms2 >/dev/null)
 
