@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "bridge/headless_windows.h"
-#include "brisken.h"
+#include "brisken_typelib.h"
 #include "core/process_state.h"
 #include "windows/io_object.h"
 #include "windows/message_box_ui.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "brisken.h"
+#include "brisken_typelib.h"
 #include "core/automation/io_members.h"
 #include "windows/com_server.h"
 #include "windows/com_variant.h"

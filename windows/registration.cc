@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "brisken.h"
+#include "brisken_typelib.h"
 #include "platform/fs.h"
 #include "platform/registry.h"
 #include "windows/com_variant.h"
