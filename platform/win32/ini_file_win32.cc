@@ -1,8 +1,10 @@
 #include "platform/win32/windows_api.h"  // first: see there
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
+#include "platform/fs.h"
 #include "platform/ini_file.h"
 
 namespace brisken::platform {
@@ -19,6 +21,9 @@ std::string GetPrivateProfileString(const std::string& section, const std::strin
 
 bool WritePrivateProfileString(const std::string& section, const std::string& key,
                                const std::string& value, const std::string& path) {
+  // Windows makes the file but not its folder.
+  std::error_code ec;
+  if (!ParentOf(path).empty()) std::filesystem::create_directories(ParentOf(path), ec);
   return ::WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(), path.c_str()) !=
          0;
 }
