@@ -4,6 +4,11 @@
 set(BRISKEN_HOST_BUILD_DIR "" CACHE PATH
     "The Linux build tree whose reference server the Windows tests post to")
 
+# pkg-config answers from the Windows libraries only. The toolchain file says so too, but a first
+# configure loses what it set: CMake gives the environment back after each compiler check.
+set(ENV{PKG_CONFIG_LIBDIR} ${BRISKEN_WINDOWS_DEPS}/lib/pkgconfig)
+set(ENV{PKG_CONFIG_PATH} "")
+
 # Header-only packages are reached through links to their own folders, never through /usr/include
 # (which holds the Linux C library's headers).
 set(_host_headers ${CMAKE_BINARY_DIR}/host-headers)

@@ -28,12 +28,6 @@ std::optional<FileStamp> StampOf(const std::string& path) {
                    Nanoseconds(st.st_ctim)};
 }
 
-int OpenRegularForReading(const std::string& path, std::string* reason) {
-  const int fd = OpenRegularFile(path);
-  if (fd < 0) *reason = errno == ENODEV ? "not a plain file" : std::strerror(errno);
-  return fd;
-}
-
 std::FILE* OpenRegularStream(const std::string& path, std::string* reason) {
   const int fd = OpenRegularForReading(path, reason);
   if (fd < 0) return nullptr;
@@ -60,35 +54,6 @@ WriterCheck CheckForWriters(const std::string& path) {
     return WriterCheck::kNone;
   }
   return errno == EAGAIN ? WriterCheck::kWriting : WriterCheck::kUnknown;
-}
-
-bool ReadTail(const std::string& path, size_t n, std::string* tail, std::string* error) {
-  ScopedFd fd(OpenRegularForReading(path, error));
-  if (fd.get() < 0) {
-    *error = "Cannot open " + path + ": " + *error;
-    return false;
-  }
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) {
-    *error = "Cannot read " + path + ": " + std::strerror(errno);
-    return false;
-  }
-  const off_t start = st.st_size > static_cast<off_t>(n) ? st.st_size - static_cast<off_t>(n) : 0;
-  tail->assign(static_cast<size_t>(st.st_size - start), '\0');
-  size_t got = 0;
-  while (got < tail->size()) {
-    const ssize_t r =
-        ::pread(fd.get(), tail->data() + got, tail->size() - got, start + static_cast<off_t>(got));
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) {
-      *error = "Cannot read " + path + ": " + std::strerror(errno);
-      return false;
-    }
-    if (r == 0) break;
-    got += static_cast<size_t>(r);
-  }
-  tail->resize(got);
-  return true;
 }
 
 bool SameFolder(const std::string& a, const std::string& b) {

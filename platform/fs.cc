@@ -1,15 +1,10 @@
 #include "platform/fs.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 
+#include "platform/file_io.h"
 #include "platform/text_encoding.h"
 
 namespace brisken::platform {
@@ -39,37 +34,6 @@ bool WildcardMatch(const std::string& pattern, const std::string& name) {
   return p == pattern.size();
 }
 
-bool ListDirectory(const std::string& folder, const std::string& pattern, bool include_dirs,
-                   std::vector<DirEntry>* entries, std::string* error) {
-  entries->clear();
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (dir == nullptr) {
-    *error = folder + ": " + std::strerror(errno);
-    return false;
-  }
-  for (;;) {
-    errno = 0;
-    dirent* d = ::readdir(dir);
-    if (d == nullptr) break;
-    std::string name = d->d_name;
-    if (name == "." || name == "..") continue;
-    if (!WildcardMatch(pattern, name)) continue;
-    struct stat st {};
-    if (::stat(JoinPath(folder, name).c_str(), &st) != 0) continue;
-    bool is_dir = S_ISDIR(st.st_mode);
-    if (is_dir && !include_dirs) continue;
-    if (!is_dir && !S_ISREG(st.st_mode)) continue;
-    entries->push_back({name, is_dir, static_cast<int64_t>(st.st_size), st.st_mtime});
-  }
-  const int err = errno;
-  ::closedir(dir);
-  if (err != 0) {
-    *error = folder + ": " + std::strerror(err);
-    return false;
-  }
-  return true;
-}
-
 std::vector<DirEntry> ListDirectory(const std::string& folder, const std::string& pattern,
                                     bool include_dirs) {
   std::vector<DirEntry> entries;
@@ -78,24 +42,21 @@ std::vector<DirEntry> ListDirectory(const std::string& folder, const std::string
   return entries;
 }
 
-int OpenNoWait(const std::string& path, int flags) {
-  return ::open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-}
-
 int OpenRegularFile(const std::string& path) {
   // Look before opening, so a device is never opened at all; the second look after the open
   // catches a name swapped for a FIFO in between (the open itself never waits).
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return -1;
-  if (!S_ISREG(st.st_mode)) {
+  const std::optional<FileInfo> before = InfoOf(path);
+  if (!before) return -1;
+  if (!before->is_regular) {
     errno = ENODEV;
     return -1;
   }
-  const int fd = OpenNoWait(path, O_RDONLY);
+  const int fd = OpenForReading(path);
   if (fd < 0) return -1;
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int err = S_ISREG(st.st_mode) ? errno : ENODEV;
-    ::close(fd);
+  const std::optional<FileInfo> after = InfoOfOpen(fd);
+  if (!after || !after->is_regular) {
+    const int err = after ? ENODEV : errno;
+    CloseFile(fd);
     errno = err;
     return -1;
   }
@@ -103,32 +64,49 @@ int OpenRegularFile(const std::string& path) {
 }
 
 std::optional<int64_t> FileSizeOf(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-  return static_cast<int64_t>(st.st_size);
+  const std::optional<FileInfo> info = InfoOf(path);
+  if (!info || !info->is_regular) return std::nullopt;
+  return info->size;
 }
 
 std::optional<std::time_t> ModifiedTimeOf(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  return st.st_mtime;
+  const std::optional<FileInfo> info = InfoOf(path);
+  if (!info) return std::nullopt;
+  return info->mtime;
 }
+
+namespace {
+
+// Windows takes either slash between names; the program itself always joins with "/".
+#ifdef _WIN32
+constexpr char kSeparators[] = "/\\";
+constexpr bool kDriveLetters = true;
+#else
+constexpr char kSeparators[] = "/";
+constexpr bool kDriveLetters = false;
+#endif
+
+bool IsSeparator(char c) { return std::string_view(kSeparators).find(c) != std::string_view::npos; }
+
+}  // namespace
 
 std::string JoinPath(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
-  if (folder.back() == '/') return folder + name;
+  if (IsSeparator(folder.back())) return folder + name;
   return folder + "/" + name;
 }
 
 std::string ParentOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
+  size_t slash = path.find_last_of(kSeparators);
   if (slash == std::string::npos) return "";
-  if (slash == 0) return "/";
+  if (slash == 0) return path.substr(0, 1);
+  // "C:\name": the parent is the drive's root, not "C:" (the drive's current folder).
+  if (kDriveLetters && slash == 2 && path[1] == ':') return path.substr(0, 3);
   return path.substr(0, slash);
 }
 
 std::string BaseNameOf(const std::string& path) {
-  size_t slash = path.find_last_of('/');
+  size_t slash = path.find_last_of(kSeparators);
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
@@ -144,38 +122,6 @@ std::string ToLowerAscii(std::string text) {
 
 bool EqualsIgnoreCase(const std::string& a, const std::string& b) {
   return a == b || FoldCase(a) == FoldCase(b);
-}
-
-bool FolderIndex::Load(const std::string& folder, std::string* error) {
-  names_.clear();
-  starts_.clear();
-  by_hash_.clear();
-  indexed_ = false;
-  DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-  if (dir == nullptr) {
-    *error = folder + ": " + std::strerror(errno);
-    return false;
-  }
-  // The folder's own size is about what its names take: grow the buffers once, not step by step.
-  struct stat st {};
-  if (::fstat(::dirfd(dir), &st) == 0 && st.st_size > 0) {
-    const size_t guess = static_cast<size_t>(std::min<off_t>(st.st_size, off_t{64} << 20));
-    names_.reserve(guess);
-    starts_.reserve(guess / 16);
-  }
-  for (;;) {
-    errno = 0;
-    dirent* d = ::readdir(dir);
-    if (d == nullptr) break;
-    if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
-    starts_.push_back(static_cast<uint32_t>(names_.size()));
-    names_.append(d->d_name);
-    names_.push_back('\0');
-  }
-  const int err = errno;
-  ::closedir(dir);
-  if (err != 0) *error = folder + ": " + std::strerror(err);
-  return err == 0;
 }
 
 std::string_view FolderIndex::Find(std::string_view wanted) {
@@ -205,8 +151,7 @@ std::string CaseInsensitiveResolver::Resolve(const std::string& path) {
   const std::string folder = ParentOf(path);
   auto it = folders_.find(folder);
   if (it == folders_.end()) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0) return path;
+    if (NameExists(path)) return path;
     FolderIndex index;
     std::string unused;
     index.Load(folder, &unused);  // an unreadable folder resolves nothing
@@ -216,36 +161,6 @@ std::string CaseInsensitiveResolver::Resolve(const std::string& path) {
   return name.empty() ? std::string() : JoinPath(folder, std::string(name));
 }
 
-ScopedFd::~ScopedFd() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-void DeletePlainFiles(const std::string& folder, const std::string& keep) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return;
-  while (dirent* d = ::readdir(dir)) {
-    if (!keep.empty() && EqualsIgnoreCase(d->d_name, keep)) continue;
-    std::string full = JoinPath(folder, d->d_name);
-    struct stat st {};
-    // lstat: a link is removed as a link; what it points to is never touched.
-    if (::lstat(full.c_str(), &st) != 0) continue;
-    if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) {
-      if (S_ISLNK(st.st_mode)) {
-        struct stat target {};
-        // A link to a folder is a subfolder in the listing's eyes: keep it.
-        if (::stat(full.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) continue;
-      }
-      ::unlink(full.c_str());
-    }
-  }
-  ::closedir(dir);
-}
-
-std::string ProgramFolder() {
-  char path[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
-  if (n <= 0) return "";
-  return ParentOf(std::string(path, static_cast<size_t>(n)));
-}
+ScopedFd::~ScopedFd() { CloseFile(fd_); }
 
 }  // namespace brisken::platform

@@ -1,4 +1,4 @@
-// The stand-in for a drive list: the roots a user would start looking for a folder from.
+// The drive list: the roots a user would start looking for a folder from.
 #pragma once
 
 #include <string>

@@ -1,9 +1,8 @@
 #include "core/config/file_helpers.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 
+#include "platform/file_io.h"
 #include "platform/fs.h"
 #include "platform/text_encoding.h"
 
@@ -17,16 +16,14 @@ bool FileExists(const std::string& path) {
 bool FolderExists(const std::string& path) {
   if (path.empty() || path.back() == '?' || path.back() == '*') return false;
   if (path.find_first_of("*?") != std::string::npos) return !FirstMatch(path).empty();
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
+  return platform::InfoOf(path).has_value();
 }
 
 std::string FirstMatch(const std::string& path) {
   if (path.empty()) return "";
-  struct stat st {};
   const bool pattern = path.find_first_of("*?") != std::string::npos;
   if (!pattern) {
-    if (::stat(path.c_str(), &st) != 0) return "";
+    if (!platform::InfoOf(path)) return "";
     // A folder lists as itself: its own name, like a listing of the folder path does.
     return platform::BaseNameOf(path.back() == '/' ? path.substr(0, path.size() - 1) : path);
   }

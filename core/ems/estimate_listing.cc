@@ -1,11 +1,9 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "core/config/file_helpers.h"
 #include "core/ems/estimate_candidates.h"
 #include "core/ems/xbase.h"
+#include "platform/file_io.h"
 #include "platform/text_encoding.h"
 
 namespace brisken::ems {
@@ -48,16 +46,14 @@ void GetQuoteDirectory(const std::string& folder, std::vector<QuoteFile>* list,
   platform::FolderIndex listing;
   std::string unused;
   if (!listing.Load(folder, &unused)) return;
-  // Each envelope is looked at relative to the open folder, sparing a walk of the whole path.
-  platform::ScopedFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() < 0) return;
+  const platform::OpenFolder dir(folder);
+  if (!dir.ok()) return;
   for (size_t i = 0; i < listing.size(); ++i) {
     const std::string_view name = listing.name(i);
     if (!IsEnvelopeName(name)) continue;
-    struct stat st {};
-    if (::fstatat(dir.get(), name.data(), &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
-    list->push_back({st.st_mtime, platform::JoinPath(folder, std::string(name)),
-                     static_cast<int64_t>(st.st_size)});
+    const std::optional<platform::FileInfo> info = dir.InfoOfEntry(name);
+    if (!info || !info->is_regular) continue;
+    list->push_back({info->mtime, platform::JoinPath(folder, std::string(name)), info->size});
   }
   if (resolver != nullptr) {
     resolver->Adopt(platform::ParentOf(platform::JoinPath(folder, "x")), std::move(listing));

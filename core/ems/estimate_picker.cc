@@ -5,6 +5,7 @@
 #include "core/ems/ems_messages.h"
 #include "core/ems/mie_files.h"
 #include "core/window_names.h"
+#include "platform/file_io.h"
 
 namespace brisken::ems {
 
@@ -250,8 +251,7 @@ void EstimatePicker::AnswerAutoAttach(bool ok) {
 std::string FormatEstimateDate(std::time_t when) {
   static const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-  std::tm tm{};
-  localtime_r(&when, &tm);
+  const std::tm tm = platform::LocalTimeOf(when);
   int hour12 = tm.tm_hour % 12 == 0 ? 12 : tm.tm_hour % 12;
   char buf[64];
   std::snprintf(buf, sizeof buf, "%s %d %04d %02d:%02d %c", kMonths[tm.tm_mon], tm.tm_mday,

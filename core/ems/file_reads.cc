@@ -1,9 +1,8 @@
 #include "core/ems/file_reads.h"
 
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstring>
+
+#include "platform/file_io.h"
 
 namespace brisken::ems {
 
@@ -11,9 +10,8 @@ bool ReadAt(int fd, int64_t offset, size_t n, std::string* out, std::string* err
   out->resize(n);
   size_t got = 0;
   while (got < n) {
-    ssize_t r = ::pread(fd, out->data() + got, n - got, static_cast<off_t>(offset + got));
+    const long r = platform::ReadAt(fd, out->data() + got, n - got, offset + got);
     if (r < 0) {
-      if (errno == EINTR) continue;
       *error = SystemError(errno);
       out->clear();
       return false;
@@ -25,11 +23,6 @@ bool ReadAt(int fd, int64_t offset, size_t n, std::string* out, std::string* err
   return true;
 }
 
-std::string SystemError(int err) {
-  char buf[256];
-  // GNU strerror_r may return a static string instead of filling buf.
-  const char* text = strerror_r(err, buf, sizeof buf);
-  return text ? std::string(text) : std::string("error ") + std::to_string(err);
-}
+std::string SystemError(int err) { return platform::ErrorText(err); }
 
 }  // namespace brisken::ems

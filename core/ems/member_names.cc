@@ -1,14 +1,11 @@
 #include "core/ems/member_names.h"
 
-#include <sys/stat.h>
+#include "platform/file_io.h"
 
 namespace brisken::ems {
 namespace {
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0;
-}
+bool Exists(const std::string& path) { return platform::InfoOf(path).has_value(); }
 
 }  // namespace
 
@@ -35,8 +32,8 @@ std::string ResolveExistingFile(platform::CaseInsensitiveResolver& resolver,
                                 const std::string& path) {
   std::string found = ResolveMember(resolver, path);
   if (found.empty()) return "";
-  struct stat st;
-  if (::stat(found.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return "";
+  const std::optional<platform::FileInfo> info = platform::InfoOf(found);
+  if (!info || !info->is_regular || info->size <= 0) return "";
   return found;
 }
 

@@ -1,14 +1,11 @@
 #include "core/ems/memo_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
 #include "core/ems/ems_messages.h"
 #include "core/ems/file_reads.h"
+#include "platform/file_io.h"
 #include "platform/fs.h"
 
 namespace brisken::ems {
@@ -87,8 +84,8 @@ bool ReadMemoBlock(const std::string& path, int64_t block, std::string* text,
     return false;
   }
   platform::ScopedFd closer(fd);
-  struct stat st;
-  if (::fstat(fd, &st) != 0) return ReadFailed(message, SystemError(errno));
+  const std::optional<platform::FileInfo> info = platform::InfoOfOpen(fd);
+  if (!info) return ReadFailed(message, SystemError(errno));
   std::string head, reason;
   if (!ReadAt(fd, 0, 22, &head, &reason)) return ReadFailed(message, reason);
   if (head.size() < 17) return ReadFailed(message, "the memo file ends inside its header");
@@ -104,7 +101,7 @@ bool ReadMemoBlock(const std::string& path, int64_t block, std::string* text,
     if (stored != 0) block_size = stored;
   }
   if (block < 0) return ReadFailed(message, "negative memo block number");
-  int64_t file_length = st.st_size;
+  int64_t file_length = info->size;
   // Compared by division so that a huge block number cannot overflow.
   if (block > (file_length - 1) / block_size) {
     *message = msg::kInconsistentDbtSize;

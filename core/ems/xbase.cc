@@ -1,9 +1,5 @@
 #include "core/ems/xbase.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -15,6 +11,7 @@
 #include "core/ems/member_names.h"
 #include "core/ems/memo_file.h"
 #include "core/number_text.h"
+#include "platform/file_io.h"
 #include "platform/fs.h"
 
 namespace brisken::ems {
@@ -85,15 +82,15 @@ bool clsXBASE::Fail(std::string message) {
 }
 
 void clsXBASE::ReleaseTable() {
-  if (fd_ >= 0) ::close(fd_);
+  platform::CloseFile(fd_);
   fd_ = -1;
   fields_.clear();
   head_.clear();
 }
 
 bool clsXBASE::FileExist(const std::string& path) {
-  struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+  const std::optional<platform::FileInfo> info = platform::InfoOf(path);
+  return info && info->is_regular && info->size > 0;
 }
 
 bool clsXBASE::CloseFile() {
@@ -106,30 +103,30 @@ bool clsXBASE::OpenFile(const std::string& path) {
   // Opening first and asking the open file answers "exists and is not empty" without a second
   // lookup of the name; listing estimates opens many tables. The open never waits: a FIFO named
   // like a table is refused below instead of hanging the listing.
-  fd_ = platform::OpenNoWait(path, O_RDONLY);
+  fd_ = platform::OpenForReading(path);
   if (fd_ < 0) {
     int err = errno;
     if (err == ENOENT || err == ENOTDIR) return Fail(msg::kFileNotFound);
     return Fail(msg::kOpenPrefix + SystemError(err));
   }
-  struct stat st;
-  if (::fstat(fd_, &st) != 0) {
+  const std::optional<platform::FileInfo> info = platform::InfoOfOpen(fd_);
+  if (!info) {
     std::string reason = SystemError(errno);
     ReleaseTable();
     return Fail(msg::kReadPrefix + reason);
   }
-  if (!S_ISREG(st.st_mode) || st.st_size <= 0) {
+  if (!info->is_regular || info->size <= 0) {
     ReleaseTable();
     return Fail(msg::kFileNotFound);
   }
   // One read brings the header, the field list and usually the first records.
   std::string reason;
-  if (!ReadAt(fd_, 0, static_cast<size_t>(std::min<int64_t>(st.st_size, kHeadBytes)), &head_,
+  if (!ReadAt(fd_, 0, static_cast<size_t>(std::min<int64_t>(info->size, kHeadBytes)), &head_,
               &reason)) {
     ReleaseTable();
     return Fail(msg::kReadPrefix + reason);
   }
-  if (!ReadHeader(st.st_size) || !ReadDescriptors(st.st_size)) {
+  if (!ReadHeader(info->size) || !ReadDescriptors(info->size)) {
     ReleaseTable();
     return false;
   }

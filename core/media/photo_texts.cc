@@ -4,23 +4,18 @@
 #include <cstdio>
 
 #include "core/config/file_helpers.h"
+#include "platform/file_io.h"
 #include "platform/fs.h"
 
 namespace brisken::media {
 namespace {
-
-std::tm LocalTime(std::time_t t) {
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return tm;
-}
 
 int Hour12(const std::tm& tm) { return tm.tm_hour % 12 == 0 ? 12 : tm.tm_hour % 12; }
 
 }  // namespace
 
 std::string AttachTimeCaption(std::time_t t) {
-  const std::tm tm = LocalTime(t);
+  const std::tm tm = platform::LocalTimeOf(t);
   char text[40];
   std::snprintf(text, sizeof text, "%02d-%02d-%04d %02d:%02d:%02d %c", tm.tm_mon + 1, tm.tm_mday,
                 tm.tm_year + 1900, Hour12(tm), tm.tm_min, tm.tm_sec, tm.tm_hour < 12 ? 'a' : 'p');
@@ -28,7 +23,7 @@ std::string AttachTimeCaption(std::time_t t) {
 }
 
 std::string PhotoDateText(std::time_t t) {
-  const std::tm tm = LocalTime(t);
+  const std::tm tm = platform::LocalTimeOf(t);
   char text[64];
   std::snprintf(text, sizeof text, "File Date: %d/%d/%02d at %d:%02d%s", tm.tm_mon + 1, tm.tm_mday,
                 tm.tm_year % 100, Hour12(tm), tm.tm_min, tm.tm_hour < 12 ? "am" : "pm");
@@ -36,7 +31,7 @@ std::string PhotoDateText(std::time_t t) {
 }
 
 std::string PhotoSortKey(std::time_t t) {
-  const std::tm tm = LocalTime(t);
+  const std::tm tm = platform::LocalTimeOf(t);
   // Worked in ten-thousandths so that no binary fraction creeps into the key.
   const int64_t date = (tm.tm_year + 1900) * 10000LL + (tm.tm_mon + 1) * 100 + tm.tm_mday;
   const int64_t stamp = date * 10000 + tm.tm_hour * 100 + tm.tm_min;

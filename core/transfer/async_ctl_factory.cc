@@ -1,13 +1,13 @@
 #include "core/transfer/async_ctl_factory.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <map>
 #include <mutex>
 #include <optional>
 
 #include "platform/file_probe.h"
+
+#include "platform/library.h"
 
 namespace brisken::transfer {
 namespace {
@@ -21,12 +21,8 @@ void* LoadLibraryOnce(const std::string& path, std::string* message) {
   std::lock_guard<std::mutex> lock(mu);
   auto it = loaded.find(path);
   if (it != loaded.end()) return it->second;
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle == nullptr) {
-    const char* why = dlerror();
-    *message = why ? why : "Cannot load " + path;
-    return nullptr;
-  }
+  void* handle = platform::LoadSharedLibrary(path, message);
+  if (handle == nullptr) return nullptr;
   loaded[path] = handle;
   return handle;
 }
@@ -68,8 +64,8 @@ pellam::IAsyncCtl* RegisteredAsyncCtlFactory::Create(std::string* message) {
   }
   void* handle = LoadLibraryOnce(*path, message);
   if (handle == nullptr) return nullptr;
-  auto get =
-      reinterpret_cast<pellam::DllGetClassObjectFn>(dlsym(handle, pellam::kGetClassObjectName));
+  auto get = reinterpret_cast<pellam::DllGetClassObjectFn>(
+      platform::LibrarySymbol(handle, pellam::kGetClassObjectName));
   if (get == nullptr) {
     *message = *path + ": no entry point " + pellam::kGetClassObjectName;
     return nullptr;

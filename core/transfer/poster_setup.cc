@@ -1,13 +1,12 @@
 #include "core/transfer/poster_setup.h"
 
-#include <dlfcn.h>
-
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "core/transfer/async_ctl_factory.h"
 #include "platform/fs.h"
+#include "platform/library.h"
 
 namespace brisken::transfer {
 namespace {
@@ -23,14 +22,17 @@ bool CanCreate(std::string* message) {
 std::string RegisterBesideProgram() {
   const std::string folder = platform::ProgramFolder();
   if (folder.empty()) return "";
+  const std::string file = platform::SharedLibraryFileName("pellam");
+  const std::string parent = platform::ParentOf(folder);
   const std::vector<std::string> candidates = {
-      folder + "/libpellam.so", platform::ParentOf(folder) + "/httppost/libpellam.so",
-      platform::ParentOf(folder) + "/lib/libpellam.so",
-      platform::ParentOf(folder) + "/lib/brisken/libpellam.so"};
+      platform::JoinPath(folder, file), parent + "/httppost/" + file, parent + "/lib/" + file,
+      parent + "/lib/brisken/" + file};
   for (const std::string& library : candidates) {
-    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string unused;
+    void* handle = platform::LoadSharedLibrary(library, &unused);
     if (handle == nullptr) continue;
-    auto reg = reinterpret_cast<pellam::DllRegisterServerFn>(dlsym(handle, "DllRegisterServer"));
+    auto reg = reinterpret_cast<pellam::DllRegisterServerFn>(
+        platform::LibrarySymbol(handle, "DllRegisterServer"));
     if (reg != nullptr && reg() == pellam::kOk) return library;
   }
   return "";

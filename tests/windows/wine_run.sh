@@ -5,4 +5,5 @@
 set -euo pipefail
 : "${WINEPREFIX:?set WINEPREFIX to the prefix of this test run}"
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+[ -s "$WINEPREFIX/.display" ] && export DISPLAY=:$(cat "$WINEPREFIX/.display")
 exec /usr/lib/wine/wine64 "$@"

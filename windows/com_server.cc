@@ -1,0 +1,179 @@
+#include "windows/com_server.h"
+
+#include <vector>
+
+#include "bridge/headless_windows.h"
+#include "brisken_typelib.h"
+#include "core/automation/process_state.h"
+#include "windows/io_object.h"
+#include "windows/message_box_ui.h"
+
+namespace brisken::windows {
+namespace {
+
+constexpr UINT kRunPosted = WM_APP + 1;
+constexpr UINT_PTR kPulseTimer = 1;
+constexpr char kHelperClass[] = "BriskenHelper";
+
+// Makes IO objects for COM; one factory serves every client of the process.
+class IoFactory : public IClassFactory {
+ public:
+  IoFactory(ProcessState& state, ITypeLib* type_library)
+      : state_(state), type_library_(type_library) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+    if (out == nullptr) return E_POINTER;
+    if (iid != IID_IUnknown && iid != IID_IClassFactory) {
+      *out = nullptr;
+      return E_NOINTERFACE;
+    }
+    *out = static_cast<IClassFactory*>(this);
+    return S_OK;
+  }
+  // The factory lives as long as the server's loop: COM's references do not decide its life.
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+
+  HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
+    if (out == nullptr) return E_POINTER;
+    *out = nullptr;
+    if (outer != nullptr) return CLASS_E_NOAGGREGATION;
+    IoObject* object = new IoObject(state_, type_library_);
+    const HRESULT hr = object->QueryInterface(iid, out);
+    object->Release();
+    return hr;
+  }
+  HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
+    if (lock)
+      ::CoAddRefServerProcess();
+    else if (::CoReleaseServerProcess() == 0)
+      ComServer::Get().QuitWhenIdle();
+    return S_OK;
+  }
+
+ private:
+  ProcessState& state_;
+  ITypeLib* type_library_;
+};
+
+// The type library is the program's own resource.
+ITypeLib* LoadOwnTypeLibrary() {
+  wchar_t path[MAX_PATH * 4];
+  const DWORD n = ::GetModuleFileNameW(nullptr, path, MAX_PATH * 4);
+  ITypeLib* library = nullptr;
+  if (n == 0 || FAILED(::LoadTypeLibEx(path, REGKIND_NONE, &library))) return nullptr;
+  return library;
+}
+
+}  // namespace
+
+ComServer& ComServer::Get() {
+  static ComServer server;
+  return server;
+}
+
+int ComServer::Run() {
+  if (FAILED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
+  ITypeLib* type_library = LoadOwnTypeLibrary();
+  if (type_library == nullptr) {
+    ::CoUninitialize();
+    return 1;
+  }
+  MessageBoxUi boxes;
+  bridge::HeadlessWindows windows(boxes, *this);
+  ProcessState state(platform::Env::Default(), &windows);
+  windows.RunTransfersOf(&state);
+  window_open_ = [&boxes] { return boxes.AnyWindowLoaded(); };
+  boxes.on_window_closed = [this] { QuitWhenIdle(); };
+
+  WNDCLASSA helper_class{};
+  helper_class.lpfnWndProc = HelperProc;
+  helper_class.hInstance = ::GetModuleHandleA(nullptr);
+  helper_class.lpszClassName = kHelperClass;
+  ::RegisterClassA(&helper_class);
+  helper_ = ::CreateWindowExA(0, kHelperClass, "Brisken", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                              helper_class.hInstance, nullptr);
+  ::SetTimer(helper_, kPulseTimer, 1000, nullptr);
+
+  IoFactory factory(state, type_library);
+  DWORD registration = 0;
+  const HRESULT hr = ::CoRegisterClassObject(CLSID_IO, &factory, CLSCTX_LOCAL_SERVER,
+                                             REGCLS_MULTIPLEUSE, &registration);
+  if (SUCCEEDED(hr)) {
+    MSG message;
+    while (::GetMessageA(&message, nullptr, 0, 0) > 0) {
+      ::TranslateMessage(&message);
+      ::DispatchMessageA(&message);
+    }
+    ::CoRevokeClassObject(registration);
+  }
+  ::KillTimer(helper_, kPulseTimer);
+  ::DestroyWindow(helper_);
+  helper_ = nullptr;
+  window_open_ = nullptr;
+  type_library->Release();
+  ::CoUninitialize();
+  return SUCCEEDED(hr) ? 0 : 1;
+}
+
+void ComServer::ObjectCreated(IoObject* object) {
+  objects_.insert(object);
+  any_created_ = true;
+  ::CoAddRefServerProcess();
+}
+
+void ComServer::ObjectGone(IoObject* object) {
+  objects_.erase(object);
+  // COM stops handing out the class the moment the count falls to 0; the loop ends when no window
+  // is open either.
+  if (::CoReleaseServerProcess() == 0) QuitWhenIdle();
+}
+
+void ComServer::QuitWhenIdle() {
+  if (objects_.empty() && any_created_ && !(window_open_ && window_open_())) ::PostQuitMessage(0);
+}
+
+void ComServer::Post(std::function<void()> work) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    posted_.push_back(std::move(work));
+  }
+  if (helper_ != nullptr) ::PostMessageA(helper_, kRunPosted, 0, 0);
+}
+
+void ComServer::RunPosted() {
+  for (;;) {
+    std::function<void()> work;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (posted_.empty()) return;
+      work = std::move(posted_.front());
+      posted_.pop_front();
+    }
+    work();
+  }
+}
+
+void ComServer::Pulse() {
+  // A client's event handler may release an object meanwhile: hold each for its pulse.
+  std::vector<IoObject*> objects(objects_.begin(), objects_.end());
+  for (IoObject* object : objects) object->AddRef();
+  for (IoObject* object : objects) {
+    object->io().OnTimerPulse();
+    object->Release();
+  }
+}
+
+LRESULT CALLBACK ComServer::HelperProc(HWND window, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_TIMER && w == kPulseTimer) {
+    Get().Pulse();
+    return 0;
+  }
+  if (message == kRunPosted) {
+    Get().RunPosted();
+    return 0;
+  }
+  return ::DefWindowProcA(window, message, w, l);
+}
+
+}  // namespace brisken::windows
