@@ -346,7 +346,11 @@ std::string Pages::InsertItem(const std::string& kind, const std::vector<Field>&
     if (total != *announced)
       return Fail(SizeMismatch(*announced, total, "of the estimate's files"));
   }
-  err = store_->InsertItem(kind, txn, Value(f, "GUID"), f);
+  // A stored file belongs to one item: the field naming it tells a retry from a new item.
+  Field names = kind != "estimate"           ? Field("Location", Value(f, "Location"))
+                : f.size() > required.size() ? f[required.size()]
+                                             : Field();
+  err = store_->InsertItem(kind, txn, Value(f, "GUID"), f, names);
   if (!err.empty()) return Fail(err);
   return Reply::Success().body();
 }

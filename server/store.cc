@@ -213,17 +213,16 @@ std::string Store::FindFile(const std::string& location, const std::string& tran
 }
 
 std::string Store::InsertItem(const std::string& kind, const std::string& transaction_guid,
-                              const std::string& guid, const std::vector<Field>& fields) {
+                              const std::string& guid, const std::vector<Field>& fields,
+                              const Field& file) {
   std::lock_guard<std::mutex> lock(mu_);
-  {
-    Stmt again(
-        db_,
-        "SELECT 1 FROM items i JOIN item_fields f ON f.item_guid = i.guid "
-        "WHERE i.transaction_guid = ? AND i.kind = ? AND f.key = 'Location' AND f.value = ?");
-    again.BindText(1, transaction_guid)
-        .BindText(2, kind)
-        .BindText(3, FindValue(fields, "Location").value_or(""));
-    if (FindValue(fields, "Location") && again.Step() == SQLITE_ROW) return "";
+  if (!file.first.empty()) {
+    Stmt again(db_,
+               "SELECT 1 FROM items i JOIN item_fields f ON f.item_guid = i.guid "
+               "WHERE i.transaction_guid = ? AND i.kind = ? AND f.key = ? AND f.value = ?");
+    again.BindText(1, transaction_guid).BindText(2, kind);
+    again.BindText(3, file.first).BindText(4, file.second);
+    if (again.Step() == SQLITE_ROW) return "";
   }
   {
     Stmt exists(db_, "SELECT 1 FROM items WHERE guid = ?");

@@ -116,10 +116,12 @@ class Store {
   std::vector<std::string> Check();
 
   // Records an item with every field of its request, in order. kind: "image", "attachment",
-  // "printdoc" or "estimate". A second item of the same kind for the same Location of the
-  // transaction (a retry whose reply was lost) is answered "" and stores nothing.
+  // "printdoc" or "estimate"; file: the field that names the item's (first) stored file. A second
+  // item of the same kind naming the same file in the transaction (a retry whose reply was lost)
+  // is answered "" and stores nothing.
   std::string InsertItem(const std::string& kind, const std::string& transaction_guid,
-                         const std::string& guid, const std::vector<Field>& fields);
+                         const std::string& guid, const std::vector<Field>& fields,
+                         const Field& file);
 
   std::string SeedAssignment(const std::string& guid, const Assignment& a,
                              const std::map<std::string, std::string>& parts);

@@ -446,12 +446,24 @@ TEST_F(StoreSafetyTest, RetriesOfAnInsertAndOfACommitAreAnsweredAsTheFirst) {
   EXPECT_EQ(StatusOf(Post("InsertImage.asp", image("{I1}"))), "SUCCESS");
   // The agent retries with a new GUID: same Location, same transaction.
   EXPECT_EQ(StatusOf(Post("InsertImage.asp", image("{I2}"))), "SUCCESS");
+  // An estimate names its files by their own fields, not by Location.
+  std::string envelope = Write(txn, PatternBytes(30, 2)), detail = Write(txn, PatternBytes(70, 3));
+  auto estimate = [&](const std::string& guid) {
+    return "GUID:" + guid + "\tFileSize:100\tAssignmentGUID:{A}\tTransactionGUID:" + txn +
+           "\tWorkerGUID:{W}\tWorkerTypeID:1\tPreparseVehicle:\tPreparseClaimNumber:\t"
+           "PreparseInsured:\tPreparseEstimateNumber:\tPreparseSupplementNumber:\t"
+           "PreparsePolicyNumber:\tEMSEstimatingPlatformCode:X\tEMSEnvelope:" +
+           envelope + "\tEMSDetail:" + detail + "\t";
+  };
+  EXPECT_EQ(StatusOf(Post("InsertEMSEstimate.asp", estimate("{E1}"))), "SUCCESS");
+  EXPECT_EQ(StatusOf(Post("InsertEMSEstimate.asp", estimate("{E2}"))), "SUCCESS");
   Commit(txn);
   Commit(txn);
   nlohmann::json tx = server_->Dump()["transactions"][0];
   EXPECT_EQ(tx["state"], "committed");
-  ASSERT_EQ(tx["items"].size(), 1u);
+  ASSERT_EQ(tx["items"].size(), 2u);
   EXPECT_EQ(tx["items"][0]["guid"], "{I1}");
+  EXPECT_EQ(tx["items"][1]["guid"], "{E1}");
   // A commit of a transaction that never was is still refused.
   std::string reply = Post("CommitAttachmentTransaction.asp", "TransactionGUID:{NONE}\t");
   EXPECT_EQ(StatusOf(reply), "FAILURE");
