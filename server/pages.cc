@@ -8,7 +8,6 @@
 #include <set>
 
 #include "server/crash_points.h"
-#include "server/disk_sync.h"
 #include "server/faults.h"
 #include "server/sha256.h"
 #include "server/spool.h"
@@ -151,8 +150,7 @@ class WriteFileRequest : public StreamedFileRequest {
     if (refusal.empty()) refusal = CheckEnd("FileSize", expected_);
     CrashPoint("written");
     std::string final_path = store_->PathOf(file_.location);
-    if (refusal.empty() &&
-        (std::rename(part_.c_str(), final_path.c_str()) != 0 || !SyncDir(store_->FilesDir()))) {
+    if (refusal.empty() && std::rename(part_.c_str(), final_path.c_str()) != 0) {
       refusal = "Cannot store file: " + std::string(std::strerror(errno));
     }
     CrashPoint("renamed");
@@ -198,9 +196,9 @@ class WriteFileRequest : public StreamedFileRequest {
     if (n > 0 && std::fwrite(d, 1, n, out_) != n) write_failed_ = true;
   }
 
-  // Flushes the bytes to the disk and closes the file; "" or the refusal.
+  // Writes out what is buffered and closes the file; "" or the refusal. The store flushes it.
   std::string CloseOutput() {
-    bool ok = !write_failed_ && std::fflush(out_) == 0 && SyncData(fileno(out_));
+    bool ok = !write_failed_ && std::fflush(out_) == 0;
     int saved = errno;
     ok = std::fclose(out_) == 0 && ok;
     out_ = nullptr;

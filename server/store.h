@@ -4,13 +4,15 @@
 // success or a message that says why it refused.
 //
 // What the store promises is the committed transaction: Commit answers "" only once every file of
-// the transaction and its records are on the disk. A new transaction and a new file are on the
-// disk before they are answered too. Appends are written at once but flushed and recorded in
-// batches (at Commit, and at the latest every kFlushBytes or kFlushAge of a file): a crash or power
-// cut may take the appends since a file's last flush, and Recover cuts the file back to its
-// record; the client sees the size it expected differ at its next append and starts the file
-// over. Bytes reach the disk before the record grows, so a record never names bytes that are not
-// there. Each stored range is recorded with its SHA-256, which Check compares with the disk.
+// the transaction and its records are on the disk. The record of a new transaction, and of a new
+// file at size 0, are on the disk before they are answered too. A file's bytes, its first ones
+// included, are written at once but flushed and recorded in batches (at Commit, and at the latest
+// every kFlushBytes or kFlushAge of a file): a crash or power cut may take the bytes since a
+// file's last flush, and Recover cuts the file back to its record (makes it again, empty, when
+// its name went too); the client sees the size it expected differ at its next append and starts
+// the file over. Bytes reach the disk before the record grows, so a record never names bytes that
+// are not there. Each stored range is recorded with its SHA-256, which Check compares with the
+// disk.
 #pragma once
 
 #include <chrono>
@@ -62,6 +64,7 @@ struct LiveFile {
   std::chrono::steady_clock::time_point first_pending;
   std::chrono::steady_clock::time_point last_append;
   ByteRange last;  // the last stored range, for a retry whose reply was lost (size 0: none)
+  bool name_on_disk = false;  // the folder holding its name is known flushed
 };
 
 struct Assignment {
@@ -94,8 +97,9 @@ class Store {
   std::string PathOf(const std::string& location) const;
   // The folder of the stored files, also home of the temporary files of requests.
   std::string FilesDir() const;
-  // Records a new file whose size bytes, with SHA-256 sha256, are already flushed at
-  // PathOf(location) under a flushed name; refused when the transaction is no longer open.
+  // Records a new file whose size bytes, with SHA-256 sha256, are written at PathOf(location);
+  // refused when the transaction is no longer open. The record (at size 0) is on the disk when
+  // this returns ""; the bytes and the name are flushed and recorded like appends.
   std::string RecordFile(const StoredFile& file, const std::string& sha256);
   // The file at location when it belongs to the open transaction transaction_guid.
   std::string FindFile(const std::string& location, const std::string& transaction_guid,
@@ -149,6 +153,9 @@ class Store {
   // (a transaction left open); the next append loads it again.
   void ForgetIdle(const std::string& location);
   void FlushLoop();
+  // Flushes the files' folder once for a file whose name may not be on the disk yet; the caller
+  // holds the file's lock.
+  bool NameOnDisk(LiveFile* file);
   // Records ranges of the file at location, which are on the disk, with the SHA-256 of what fd
   // holds there; the caller holds mu_ inside BEGIN.
   bool RecordRanges(const std::string& location, int fd, const std::vector<ByteRange>& ranges);

@@ -37,6 +37,13 @@ long long SizeOnDisk(const std::string& path) {
   return st.st_size;
 }
 
+bool CreateEmpty(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return false;
+  bool ok = SyncData(fd);
+  return ::close(fd) == 0 && ok;
+}
+
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -48,24 +55,40 @@ std::string Store::FilesDir() const {
 }
 
 std::string Store::RecordFile(const StoredFile& file, const std::string& sha256) {
+  // A commit of the transaction either sees this file whole, live and ready to be flushed, or
+  // comes first and the file is refused.
+  FileLocks::Held txn(&file_locks_, file.transaction_guid);
+  auto live = std::make_shared<LiveFile>();
+  live->fd = ::open(PathOf(file.location).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+  if (live->fd < 0) return Errno("Cannot store file");
   std::lock_guard<std::mutex> lock(mu_);
   bool open = true;
+  // Only the record at size 0 must be durable before the location is answered: the bytes are
+  // flushed and recorded with the file's first batch, the folder entry with them.
   std::string err = Durably([&] {
     // The transaction may have been committed while the bytes arrived.
     Stmt s(db_,
-           "INSERT INTO files (location, transaction_guid, file_name, size) SELECT ?, ?, ?, ? "
+           "INSERT INTO files (location, transaction_guid, file_name, size) SELECT ?, ?, ?, 0 "
            "WHERE EXISTS (SELECT 1 FROM transactions WHERE guid = ?2 AND state = 'open')");
     s.BindText(1, file.location).BindText(2, file.transaction_guid).BindText(3, file.file_name);
-    s.Bind(4, file.size);
     if (s.Step() != SQLITE_DONE) return false;
     open = sqlite3_changes(db_) == 1;
-    if (!open) return false;
-    Stmt c(db_, "INSERT INTO file_chunks (location, offset, size, sha256) VALUES (?, 0, ?, ?)");
-    c.BindText(1, file.location).Bind(2, file.size).BindText(3, sha256);
-    return c.Step() == SQLITE_DONE;
+    return open;
   });
   if (!open) return "Transaction " + file.transaction_guid + " is already committed";
-  return err;
+  if (!err.empty()) return err;
+  live->transaction_guid = file.transaction_guid;
+  live->size = file.size;
+  live->last_append = std::chrono::steady_clock::now();
+  if (file.size > 0) {
+    live->last = {0, file.size, ""};
+    live->pending.push_back({0, file.size, sha256});
+    live->pending_bytes = file.size;
+    live->first_pending = live->last_append;
+  }
+  std::lock_guard<std::mutex> live_lock(live_mu_);
+  live_[file.location] = live;
+  return "";
 }
 
 std::string Store::LastRange(const std::string& location, long long* offset, long long* size,
@@ -91,7 +114,7 @@ bool Store::RecordRanges(const std::string& location, int fd,
                          const std::vector<ByteRange>& ranges) {
   if (ranges.empty()) return true;
   for (const ByteRange& r : ranges) {
-    std::string sha256 = FdRangeSha256(fd, r.offset, r.size);
+    std::string sha256 = r.sha256.empty() ? FdRangeSha256(fd, r.offset, r.size) : r.sha256;
     if (sha256.empty()) return false;
     Stmt c(db_, "INSERT INTO file_chunks (location, offset, size, sha256) VALUES (?, ?, ?, ?)");
     c.BindText(1, location).Bind(2, r.offset).Bind(3, r.size).BindText(4, sha256);
@@ -234,7 +257,7 @@ void Store::FlushDue(const std::string& location) {
     file = it->second;
     ranges = file->pending;
   }
-  if (ranges.empty() || !SyncData(file->fd)) return;
+  if (ranges.empty() || !SyncData(file->fd) || !NameOnDisk(file.get())) return;
   FileLocks::Held held(&file_locks_, location);
   {
     std::lock_guard<std::mutex> lock(live_mu_);
@@ -253,7 +276,17 @@ void Store::FlushDue(const std::string& location) {
   file->first_pending = std::chrono::steady_clock::now();
 }
 
+bool Store::NameOnDisk(LiveFile* file) {
+  if (file->name_on_disk) return true;
+  if (!SyncDir(FilesDir())) return false;
+  std::lock_guard<std::mutex> lock(live_mu_);
+  file->name_on_disk = true;
+  return true;
+}
+
 std::string Store::Commit(const std::string& guid) {
+  // No new file of the transaction may be recorded between the flush and the commit's record.
+  FileLocks::Held txn(&file_locks_, guid);
   std::string err = CheckOpen(guid);
   if (err.ends_with(" is already committed")) return "";
   if (!err.empty()) return err;
@@ -278,6 +311,8 @@ std::string Store::Commit(const std::string& guid) {
       return Errno("Cannot store file " + location);
     }
   }
+  // New files' names are flushed with their first batch, which an empty file never has.
+  if (!locations.empty() && !SyncDir(FilesDir())) return Errno("Cannot store the files' names");
   std::lock_guard<std::mutex> db_lock(mu_);
   err = Durably([&] {
     for (const auto& [location, file] : live) {
@@ -336,6 +371,7 @@ std::vector<std::string> Store::Recover() {
     files = LoadRecorded(db_);
   }
   std::vector<std::string> notes;
+  bool recreated = false;
   for (const std::string& name : Unrecorded(FilesDir(), files)) {
     std::error_code ec;
     std::filesystem::remove(std::filesystem::path(FilesDir()) / name, ec);
@@ -348,12 +384,20 @@ std::vector<std::string> Store::Recover() {
       bool cut = ::truncate(path.c_str(), r.size) == 0;
       notes.push_back(r.location + ": " + std::to_string(on_disk - r.size) + " unrecorded bytes " +
                       (cut ? "cut off" : Errno("cannot be cut off")));
+    } else if (on_disk < 0 && r.size == 0) {
+      // A new file whose name a power cut took before its first flush: its client starts it over.
+      bool made = CreateEmpty(path);
+      notes.push_back(r.location + ": missing, recorded empty, " +
+                      (made ? "made again" : Errno("cannot be made again")));
+      recreated |= made;
     } else if (on_disk < r.size) {
       notes.push_back(r.location + ": damaged, " +
                       (on_disk < 0 ? "missing" : std::to_string(on_disk) + " bytes on disk") +
                       " of " + std::to_string(r.size) + " recorded");
     }
   }
+  if (recreated && !SyncDir(FilesDir()))
+    notes.push_back(Errno("The files' folder cannot be flushed"));
   return notes;
 }
 

@@ -289,16 +289,20 @@ TEST_F(StoreSafetyTest, AServerKilledMidUploadRestartsConsistent) {
     ASSERT_TRUE(server_->running());
     std::string report;
     EXPECT_EQ(Check(&report), 0) << report;
-    // What is kept is a whole prefix of what was acknowledged: the new file at least.
+    // What is kept is a whole prefix of what was acknowledged, the file's record at least.
     const std::string all = a + b + c;
     nlohmann::json f = FileRecord(loc);
+    ASSERT_FALSE(f.is_null()) << "the new file's record is gone";
     long long kept = f["size"];
     EXPECT_EQ(f["size_on_disk"], kept);
-    ASSERT_TRUE(kept == 32768 || kept == 65536 || (append && kept == 70536)) << kept;
+    ASSERT_TRUE(kept == 0 || kept == 32768 || kept == 65536 || (append && kept == 70536)) << kept;
     EXPECT_EQ(f["sha256"], dataup::Sha256Of(all.substr(0, kept)));
 
     // The client sends again what the server does not hold.
-    if (kept == 32768) {
+    if (kept == 0) {
+      ASSERT_EQ(StatusOf(Append(loc, txn, 0, a)), "SUCCESS");
+    }
+    if (kept <= 32768) {
       ASSERT_EQ(StatusOf(Append(loc, txn, 32768, b)), "SUCCESS");
     }
     std::string again = append ? "" : Write(txn, c);
@@ -327,13 +331,16 @@ TEST_F(StoreSafetyTest, EveryTransactionAnsweredCommittedSurvivesAPowerCut) {
   const std::string a = PatternBytes(20000, 1), b = PatternBytes(32768, 2),
                     c = PatternBytes(777, 3);
   std::vector<std::pair<std::string, std::string>> committed;  // transaction, location
+  std::vector<std::string> open_files;
   for (int i = 0; i < 3; ++i) {
     std::string txn = Begin();
     std::string loc = Write(txn, a);
     ASSERT_EQ(StatusOf(Append(loc, txn, a.size(), b)), "SUCCESS");
     if (i == 2) {
-      // Left open: its appends may go, the client starts that file over.
+      // Left open: its bytes may go, even the file's name; its record stays and the client
+      // starts that file over.
       ASSERT_EQ(StatusOf(Append(loc, txn, a.size() + b.size(), c)), "SUCCESS");
+      open_files = {loc, Write(txn, c)};
       break;
     }
     ASSERT_EQ(StatusOf(Append(loc, txn, a.size() + b.size(), c)), "SUCCESS");
@@ -365,6 +372,12 @@ TEST_F(StoreSafetyTest, EveryTransactionAnsweredCommittedSurvivesAPowerCut) {
     ASSERT_EQ(tx["files"].size(), 1u);
     EXPECT_EQ(tx["files"][0]["sha256"], dataup::Sha256Of(a + b + c));
     EXPECT_EQ(tx["files"][0]["size"], a.size() + b.size() + c.size());
+  }
+  for (const std::string& loc : open_files) {
+    SCOPED_TRACE(loc);
+    nlohmann::json f = FileRecord(loc);
+    ASSERT_FALSE(f.is_null()) << "a file answered with its location is gone";
+    EXPECT_EQ(f["size_on_disk"], f["size"]);
   }
   std::string report;
   EXPECT_EQ(Check(&report), 0) << report;
