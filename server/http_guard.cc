@@ -116,6 +116,26 @@ size_t DecodeUrl(void*, MHD_Connection*, char* s) {
   return static_cast<size_t>(out - s);
 }
 
+bool RefuseTls(int fd) {
+  // A TLS record starts with its type, 22 for a handshake, then the protocol's major version 3.
+  unsigned char head[2];
+  if (::recv(fd, head, sizeof head, MSG_PEEK | MSG_DONTWAIT) != 2 || head[0] != 22 ||
+      head[1] != 3) {
+    return false;
+  }
+  // What was sent is read away first, so that the close does not reset the connection before the
+  // client has read the answer.
+  char drain[4096];
+  while (::recv(fd, drain, sizeof drain, MSG_DONTWAIT) > 0) {
+  }
+  static const char kAnswer[] =
+      "HTTP/1.1 400 Bad Request\r\nConnection: close\r\nContent-Type: text/plain\r\n"
+      "Content-Length: 40\r\n\r\nThis port speaks HTTP, not HTTPS (TLS).\n";
+  ::send(fd, kAnswer, sizeof kAnswer - 1, MSG_DONTWAIT | MSG_NOSIGNAL);
+  ::shutdown(fd, SHUT_RDWR);
+  return true;
+}
+
 ConnectionGuard::ConnectionGuard(Limits limits) : limits_(limits), sweeper_([this] { Run(); }) {}
 
 ConnectionGuard::~ConnectionGuard() {

@@ -31,6 +31,12 @@ size_t DecodeUrl(void* cls, MHD_Connection* c, char* s);
 // that CheckFraming can tell a target cut short by a NUL. Returns nullptr (the request's state).
 void* NoteTarget(void* cls, const char* uri, MHD_Connection* c);
 
+// For a plain-HTTP server, called as the library takes a connection and before it reads: when
+// the client opened with a TLS handshake, answers 400 on the socket itself and ends it, and
+// returns true. The client speaks first and the listener takes a connection only once it has,
+// so its first bytes are there to look at; nothing it sent ever reaches the library.
+bool RefuseTls(int fd);
+
 // Time limits and a cap per client address. A connection must deliver its request's headers
 // within header_deadline of its start (or of the end of its last request), and a body must keep
 // to min_body_rate after its first few seconds; one that does not is closed.

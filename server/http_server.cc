@@ -38,6 +38,7 @@ struct Context {
   std::string static_dir;
   int max_connections;
   ConnectionGuard* guard;
+  bool tls;
   std::atomic<int> open_connections{0};
 };
 
@@ -277,6 +278,10 @@ void CountConnection(void* cls, MHD_Connection* c, void**, MHD_ConnectionNotific
   auto* ctx = static_cast<Context*>(cls);
   bool started = code == MHD_CONNECTION_NOTIFY_STARTED;
   ctx->open_connections += started ? 1 : -1;
+  if (started && !ctx->tls) {
+    const MHD_ConnectionInfo* fd = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
+    if (fd != nullptr) RefuseTls(fd->connect_fd);
+  }
   if (started) {
     ctx->guard->Started(c);
   } else {
@@ -333,7 +338,7 @@ int Serve(const ServeOptions& options, Store* store, Faults* faults) {
   Resumer resumer;
   ConnectionGuard guard({std::chrono::seconds(options.header_timeout_s), options.min_body_rate,
                          std::min(options.max_per_address, options.max_connections)});
-  Context ctx{&pages, faults, &resumer, options.static_dir, options.max_connections, &guard};
+  Context ctx{&pages, faults, &resumer, options.static_dir, options.max_connections, &guard, tls};
   std::vector<MHD_OptionItem> items = {
       {MHD_OPTION_LISTEN_SOCKET, listener.fd, nullptr},
       {MHD_OPTION_THREAD_POOL_SIZE, options.threads, nullptr},

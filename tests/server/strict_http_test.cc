@@ -54,6 +54,9 @@ TEST(StrictHttp, AmbiguousRequestsAreRefusedAndTheirConnectionClosed) {
       {"two Hosts", Request(kBegin, {"Host: x", "Host: y", "Content-Length: 16"}), 400},
       {"unknown transfer coding", Request(kBegin, {"Host: x", "Transfer-Encoding: foo"}, chunked),
        501},
+      // The start of a TLS ClientHello: a handshake record, no line end for the library to wait on.
+      {"TLS on the plain port",
+       std::string("\x16\x03\x01\x00\xc8\x01\x00\x00\xc4\x03\x03", 11) + std::string(64, 'r'), 400},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
