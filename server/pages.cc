@@ -244,7 +244,9 @@ class AppendRequest : public StreamedFileRequest {
     location_ = Value(f, "sLocation");
     file_.transaction_guid = Value(f, "TransactionGUID");
     error_ = store_->FindFile(location_, file_.transaction_guid, &file_);
-    return error_.empty();
+    if (!error_.empty()) return false;
+    spool_.Expect(blob_size_);
+    return true;
   }
 
   void Take(const char* d, size_t n) override { spool_.Append(d, n); }

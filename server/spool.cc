@@ -32,6 +32,12 @@ Spool::~Spool() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+void Spool::Expect(long long size) {
+  if (fd_ < 0 && size > 0 && static_cast<unsigned long long>(size) <= memory_limit_) {
+    memory_.reserve(static_cast<size_t>(size));
+  }
+}
+
 bool Spool::Append(const char* data, size_t len) {
   if (!error_.empty()) return false;
   if (fd_ < 0 && memory_.size() + len <= memory_limit_) {

@@ -15,6 +15,8 @@ class Spool {
   Spool(const Spool&) = delete;
   Spool& operator=(const Spool&) = delete;
 
+  // Makes room for size bytes at once when they fit in memory, rather than growing as they come.
+  void Expect(long long size);
   // False with error() set when the temporary file cannot be written; later calls do nothing.
   bool Append(const char* data, size_t len);
   long long size() const { return size_; }
