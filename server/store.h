@@ -79,9 +79,11 @@ class Store {
   Store(const Store&) = delete;
   Store& operator=(const Store&) = delete;
 
-  // Unflushed appends wait at most this long or this much before they are flushed.
+  // Unflushed appends wait at most this long or this much before they are flushed, and no longer
+  // than kFlushQuiet once nobody appends to their file.
   static constexpr auto kFlushAge = std::chrono::seconds(1);
   static constexpr long long kFlushBytes = 4 << 20;
+  static constexpr auto kFlushQuiet = std::chrono::milliseconds(100);
   // Flushes appends in the background from now on, until the store is closed.
   void StartFlushing();
 

@@ -216,12 +216,14 @@ void Store::StartFlushing() {
 void Store::FlushLoop() {
   std::unique_lock<std::mutex> lock(live_mu_);
   while (!stopping_) {
-    flush_cv_.wait_for(lock, kFlushAge / 4);
+    flush_cv_.wait_for(lock, kFlushQuiet / 2);
     auto now = std::chrono::steady_clock::now();
     std::vector<std::string> due, idle;
     for (const auto& [location, file] : live_) {
+      // A file whose client has moved on is flushed while the upload goes on, not at the commit.
       if (!file->pending.empty() &&
-          (file->pending_bytes >= kFlushBytes || now - file->first_pending >= kFlushAge)) {
+          (file->pending_bytes >= kFlushBytes || now - file->first_pending >= kFlushAge ||
+           now - file->last_append >= kFlushQuiet)) {
         due.push_back(location);
       } else if (file->pending.empty() && now - file->last_append >= kIdleFile) {
         idle.push_back(location);
