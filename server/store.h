@@ -7,12 +7,12 @@
 // the transaction and its records are on the disk. The record of a new transaction, and of a new
 // file at size 0, are on the disk before they are answered too. A file's bytes, its first ones
 // included, are written at once but flushed and recorded in batches (at Commit, and at the latest
-// every kFlushBytes or kFlushAge of a file): a crash or power cut may take the bytes since a
-// file's last flush, and Recover cuts the file back to its record (makes it again, empty, when
-// its name went too); the client sees the size it expected differ at its next append and starts
-// the file over. Bytes reach the disk before the record grows, so a record never names bytes that
-// are not there. Each stored range is recorded with its SHA-256, which Check compares with the
-// disk.
+// every kFlushBytes or kFlushAge of a file, or kFlushQuiet after its last append): a crash or power
+// cut may take the bytes since a file's last flush, and Recover cuts the file back to its record
+// (makes it again, empty, when its name went too); the client sees the size it expected differ at
+// its next append and starts the file over. Bytes reach the disk before the record grows, so a
+// record never names bytes that are not there. Each stored range is recorded with its SHA-256,
+// which Check compares with the disk.
 #pragma once
 
 #include <chrono>
@@ -155,8 +155,7 @@ class Store {
   // (a transaction left open); the next append loads it again.
   void ForgetIdle(const std::string& location);
   void FlushLoop();
-  // Flushes the files' folder once for a file whose name may not be on the disk yet; the caller
-  // holds the file's lock.
+  // Flushes the files' folder unless file's name is known to be on the disk already.
   bool NameOnDisk(LiveFile* file);
   // Records ranges of the file at location, which are on the disk, with the SHA-256 of what fd
   // holds there; the caller holds mu_ inside BEGIN.
