@@ -30,6 +30,20 @@ AUTOMATION_REPLY = "Version 4.0.6|Photos 0|Estimates 0|ManualSelectEMS False|end
 # (the last byte differs); self-registration writes that one.
 PELLAM_LIBID_COMPILED = "{5B2C7E90-3D4A-4F18-9C61-2E8D47A3150D}"
 PELLAM_LIBID = "{5B2C7E90-3D4A-4F18-9C61-2E8D47A315F0}"
+# Containers of classes that a user's registry lacks until something registers a class there.
+CONTAINERS = ("\\clsid", "\\interface", "\\typelib")
+
+# What Wine changes on its own while the test runs, beside what the installs do: WinInet's settings
+# and its cookie and cache files, written on the first post; Windows Installer's bookkeeping keys,
+# which Wine's installer leaves behind empty, and its package folder, left empty.
+INTERNET_SETTINGS = "\\Microsoft\\Windows\\CurrentVersion\\Internet Settings"
+WININET_FILES = re.compile(r"users/[^/]+/AppData/Local/Microsoft/Windows/INetC(ookies|ache)(/|$)")
+INSTALLER_KEYS = (
+    "\\Classes\\Installer",
+    "\\Microsoft\\Installer",
+    "\\Microsoft\\Windows\\CurrentVersion\\Installer",
+)
+INSTALLER_CACHE = "windows/Installer"
 
 
 def z_path(path):
@@ -72,25 +86,10 @@ def expect(what, got, wanted):
     raise AssertionError(f"{what}: {got!r}, expected {wanted!r}")
 
 
-# WinInet's cookie and cache files of the user, made on its first post.
-WININET_FILES = re.compile(r"users/[^/]+/AppData/Local/Microsoft/Windows/(INetCookies|INetCache)(/|$)")
-# Where Windows Installer keeps the packages it installed; Wine's leaves the folder empty.
-INSTALLER_CACHE = "windows/Installer"
-# Windows Installer's own bookkeeping: Wine's leaves these keys behind empty once it has been used.
-CONTAINERS = ("\\clsid", "\\interface", "\\typelib")
-# WinInet's settings, which it writes for the user on its first post.
-INTERNET_SETTINGS = "\\Microsoft\\Windows\\CurrentVersion\\Internet Settings"
-INSTALLER_KEYS = (
-    "\\Classes\\Installer",
-    "\\Microsoft\\Installer",
-    "\\Microsoft\\Windows\\CurrentVersion\\Installer",
-)
-
-
 def check_clean(prefix, base, label):
-    """Nothing the install made is left: the registry and drive C are as they were before it,
-    but for WinInet's settings and files, the installer's empty bookkeeping keys and folder, and for an empty key that lost its last
-    value (the Run key) which the installer removes with it."""
+    """Nothing the install made is left: the registry and drive C are as they were before it, but
+    for what Wine changes on its own, and for an empty key that lost its last value (the Run key),
+    which the installer removes with it."""
     for root in (HKLM, HKCU):
         now = prefix.registry(root)
         left = {
@@ -129,7 +128,8 @@ def check_classes(reg, root, folder):
 
 
 def check_files(prefix, bin_dir, new_files, folder_suffix, shortcut_suffix):
-    """The programs were installed byte for byte into a folder ending in folder_suffix; returns it."""
+    """The programs were installed byte for byte into a folder ending in folder_suffix, and one
+    Start menu entry; returns the folder."""
     exes = [f for f in new_files if f.endswith(folder_suffix + "/Brisken.exe")]
     expect("installed Brisken.exe", len(exes), 1)
     folder = os.path.dirname(exes[0])
@@ -139,8 +139,7 @@ def check_files(prefix, bin_dir, new_files, folder_suffix, shortcut_suffix):
         ) as built:
             if got.read() != built.read():
                 raise AssertionError(f"installed {name} differs from the built one")
-    links = [f for f in new_files if f.endswith(shortcut_suffix)]
-    expect("Start menu entries", links, [next(iter(links), shortcut_suffix)])
+    expect("Start menu entries", len([f for f in new_files if f.endswith(shortcut_suffix)]), 1)
     return prefix.windows_path(folder)
 
 
@@ -208,9 +207,9 @@ def main():
         # Per user: the same classes under the user's root, nothing for the machine.
         prefix.run("msiexec", "/i", user_msi, "/qn")
         reg = prefix.registry(HKCU)
-        user_folder = check_files(prefix, bin_dir, prefix.files() - base["files"],
-                                  "AppData/Local/Brisken",
-                                  "AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Brisken.lnk")
+        user_folder = check_files(
+            prefix, bin_dir, prefix.files() - base["files"], "AppData/Local/Brisken",
+            "AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Brisken.lnk")
         check_classes(reg, HKCU, user_folder)
         user_classes = {
             k: {n: v.replace(user_folder, folder) for n, v in values.items()}

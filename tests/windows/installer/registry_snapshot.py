@@ -60,10 +60,18 @@ class Prefix:
             with open(display) as f:
                 self.env["DISPLAY"] = ":" + f.read().strip()
 
-    def run(self, *args, check=True):
-        result = subprocess.run(
-            [WINE, *args], env=self.env, capture_output=True, text=True, errors="replace"
-        )
+    def run(self, *args, check=True, timeout=120):
+        try:
+            result = subprocess.run(
+                [WINE, *args],
+                env=self.env,
+                capture_output=True,
+                text=True,
+                errors="replace",
+                timeout=timeout,
+            )
+        except subprocess.TimeoutExpired as e:
+            raise AssertionError(f"{' '.join(args)} did not end within {timeout} s") from e
         if check and result.returncode != 0:
             raise AssertionError(
                 f"{' '.join(args)} exited {result.returncode}: {result.stdout}{result.stderr}"
