@@ -127,9 +127,9 @@ def check_classes(reg, root, folder):
     expect("start at login", reg[root + RUN_KEY]["Brisken"], f'"{folder}\\Brisken.exe" /Tray')
 
 
-def check_files(prefix, bin_dir, new_files, folder_suffix, shortcut_suffix):
-    """The programs were installed byte for byte into a folder ending in folder_suffix, and one
-    Start menu entry; returns the folder."""
+def check_files(prefix, bin_dir, new_files, folder_suffix):
+    """The programs were installed byte for byte into a folder ending in folder_suffix, with one
+    Start menu entry that starts the tray agent; returns the folder as Windows names it."""
     exes = [f for f in new_files if f.endswith(folder_suffix + "/Brisken.exe")]
     expect("installed Brisken.exe", len(exes), 1)
     folder = os.path.dirname(exes[0])
@@ -139,7 +139,14 @@ def check_files(prefix, bin_dir, new_files, folder_suffix, shortcut_suffix):
         ) as built:
             if got.read() != built.read():
                 raise AssertionError(f"installed {name} differs from the built one")
-    expect("Start menu entries", len([f for f in new_files if f.endswith(shortcut_suffix)]), 1)
+    # Wine's installer puts even a per-machine entry into the user's own Start menu.
+    links = [f for f in new_files if f.endswith("/Start Menu/Programs/Brisken.lnk")]
+    expect("Start menu entries", len(links), 1)
+    with open(prefix.host_path(links[0]), "rb") as f:
+        link = f.read()
+    program = prefix.windows_path(folder) + "\\Brisken.exe"
+    if program.encode() not in link or "/Tray".encode("utf-16-le") not in link:
+        raise AssertionError(f"the Start menu entry does not start {program} /Tray")
     return prefix.windows_path(folder)
 
 
@@ -193,8 +200,8 @@ def main():
         # Per machine: install, use, uninstall.
         prefix.run("msiexec", "/i", machine_msi, "/qn")
         reg = prefix.registry(HKLM)
-        folder = check_files(prefix, bin_dir, prefix.files() - base["files"],
-                             "Program Files/Brisken", "/Start Menu/Programs/Brisken.lnk")
+        new_files = prefix.files() - base["files"]
+        folder = check_files(prefix, bin_dir, new_files, "Program Files/Brisken")
         check_classes(reg, HKLM, folder)
         machine_classes = class_keys(base[HKLM], reg, HKLM)
         expect("per-user classes of the per-machine MSI",
@@ -207,9 +214,8 @@ def main():
         # Per user: the same classes under the user's root, nothing for the machine.
         prefix.run("msiexec", "/i", user_msi, "/qn")
         reg = prefix.registry(HKCU)
-        user_folder = check_files(
-            prefix, bin_dir, prefix.files() - base["files"], "AppData/Local/Brisken",
-            "AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Brisken.lnk")
+        user_folder = check_files(prefix, bin_dir, prefix.files() - base["files"],
+                                  "AppData/Local/Brisken")
         check_classes(reg, HKCU, user_folder)
         user_classes = {
             k: {n: v.replace(user_folder, folder) for n, v in values.items()}
