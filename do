@@ -4,8 +4,9 @@
 #                    workstation that its sample page drives
 # ./do test         - install what is missing, build once, and run every test but the fuzz pass
 # ./do build        - install what is missing and build (warnings are errors)
-# ./do windows      - install what is missing and cross-build the Windows programs into
-#                    build-windows/bin (MinGW-w64; libjpeg-turbo and lcms2 built once from source)
+# ./do windows      - install what is missing and cross-build the Windows programs and their MSIs
+#                    into build-windows/bin (MinGW-w64; libjpeg-turbo and lcms2 built once from
+#                    source)
 # ./do asan         - build the tests with AddressSanitizer and UBSan into build-asan and run them
 # ./do format-check - fail when a source file differs from what clang-format makes of it
 # ./do screenshots  - draw every window with sample data into docs/screenshots, at 100 % and 200 %
@@ -17,7 +18,7 @@ PACKAGES=(cmake ninja-build g++ pkg-config clang clang-format libclang-rt-14-dev
   libcpp-httplib-dev libmicrohttpd-dev nlohmann-json3-dev python3 openssl curl
   libboost1.81-dev chromium python3-websocket qt6-base-dev xvfb xauth)
 # Only for the Windows build and its tests under Wine.
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 libwine-dev nasm msitools
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 libwine-dev nasm msitools wixl
   dpkg-dev)
 BUILD=${BUILD_DIR:-build}
 WINDOWS_BUILD=${WINDOWS_BUILD_DIR:-build-windows}

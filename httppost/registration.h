@@ -17,6 +17,12 @@ struct RegistryEntry {
 // In the order they are written; every key comes after the keys above it.
 std::vector<RegistryEntry> ClassRegistration(const std::string& library_path);
 
+// What the system's type-library registration writes for Pellam's library (the library and its two
+// interfaces): installers that write keys themselves, instead of calling DllRegisterServer, write
+// these beside ClassRegistration. folder holds the library.
+std::vector<RegistryEntry> TypeLibraryRegistration(const std::string& library_path,
+                                                   const std::string& folder);
+
 // The keys unregistering removes whole: the class key and both ProgIDs, never "CLSID" itself.
 std::vector<std::string> ClassRegistrationKeys();
 
