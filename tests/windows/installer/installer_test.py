@@ -26,10 +26,6 @@ PELLAM_REPLY = re.compile(
     r"Version 304\|\|No Error\|Status:SUCCESS<TAB>TransactionGUID:\{[-0-9A-F]+\}<TAB>\|83\|0\|\|end"
 )
 AUTOMATION_REPLY = "Version 4.0.6|Photos 0|Estimates 0|ManualSelectEMS False|end"
-# The identifier Pellam.dll's compiled type library carries instead of the one its class names
-# (the last byte differs); self-registration writes that one.
-PELLAM_LIBID_COMPILED = "{5B2C7E90-3D4A-4F18-9C61-2E8D47A3150D}"
-PELLAM_LIBID = "{5B2C7E90-3D4A-4F18-9C61-2E8D47A315F0}"
 # Containers of classes that a user's registry lacks until something registers a class there.
 CONTAINERS = ("\\clsid", "\\interface", "\\typelib")
 
@@ -171,8 +167,6 @@ def normalised(entries):
     without its final "\\" (an installer writes folders with one)."""
     out = {}
     for key, values in entries.items():
-        key = key.replace(PELLAM_LIBID_COMPILED.lower(), PELLAM_LIBID.lower())
-        values = {n: v.replace(PELLAM_LIBID_COMPILED, PELLAM_LIBID) for n, v in values.items()}
         if key.endswith("\\helpdir"):
             values = {n: v.rstrip("\\") for n, v in values.items()}
         out[key] = values
