@@ -1,8 +1,5 @@
 #include "bridge/ws_server.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <atomic>
 #include <deque>
 #include <map>
@@ -191,16 +188,7 @@ class WsServer::Impl::Session : public std::enable_shared_from_this<Session> {
       return RefuseHttp(http::status::forbidden, "host '" + host + "' is not this loopback port");
     const std::string origin(request[http::field::origin]);
     if (origin.empty()) return RefuseHttp(http::status::forbidden, "no Origin header");
-    beast::error_code local_ec, remote_ec;
-    const auto& socket = ws_.next_layer();
-    const platform::PeerCheck peer = platform::CheckPeerAccount(
-        Endpoint(socket.local_endpoint(local_ec)), Endpoint(socket.remote_endpoint(remote_ec)));
-    if (local_ec || remote_ec || peer.account != platform::PeerAccount::kSame) {
-      return RefuseHttp(http::status::forbidden,
-                        peer.account == platform::PeerAccount::kOther
-                            ? "the connecting program runs as another account (" + peer.owner + ")"
-                            : "the connecting program's account cannot be told");
-    }
+    if (!PeerAdmitted()) return;
 
     ws_.set_option(websocket::stream_base::decorator([](websocket::response_type& response) {
       response.set(http::field::server, "Brisken bridge");
@@ -215,6 +203,30 @@ class WsServer::Impl::Session : public std::enable_shared_from_this<Session> {
                      [self = shared_from_this(), origin](beast::error_code ec) {
                        self->OnUpgraded(ec, origin);
                      });
+  }
+
+  // The connecting program's account must be ours; one the system cannot tell is let in only
+  // when the settings say so. False when refused (the refusal is under way).
+  bool PeerAdmitted() {
+    beast::error_code local_ec, remote_ec;
+    const auto& socket = ws_.next_layer();
+    const platform::PeerCheck peer = platform::CheckPeerAccount(
+        Endpoint(socket.local_endpoint(local_ec)), Endpoint(socket.remote_endpoint(remote_ec)));
+    if (peer.account == platform::PeerAccount::kOther) {
+      RefuseHttp(http::status::forbidden,
+                 "the connecting program runs as another account (" + peer.owner + ")");
+      return false;
+    }
+    if (!local_ec && !remote_ec && peer.account == platform::PeerAccount::kSame) return true;
+    const std::string untold = "the connecting program's account cannot be told" +
+                               (peer.owner.empty() ? "" : " (" + peer.owner + ")");
+    if (!server_.limits_.admit_unknown_peers) {
+      RefuseHttp(http::status::forbidden, untold);
+      return false;
+    }
+    server_.Log("bridge: " + peer_ + ": " + untold +
+                "; let in, as UnknownPeers=Admit in section Bridge asks");
+    return true;
   }
 
   // Even a refused page gets a WebSocket, closed with the reason, so that it can tell the user why.
@@ -479,16 +491,14 @@ bool WsServer::Listen(uint16_t port, std::string* error) {
   return true;
 }
 
-bool WsServer::Adopt(int fd, std::string* error) {
-  sockaddr_storage address{};
-  socklen_t length = sizeof(address);
-  if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    *error = "the handed-over descriptor " + std::to_string(fd) + " is not a socket";
+bool WsServer::Adopt(const platform::ListeningSocket& handed, std::string* error) {
+  if (!handed.is_socket) {
+    *error = "the handed-over descriptor " + std::to_string(handed.fd) + " is not a socket";
     return false;
   }
   beast::error_code ec;
   Acceptor acceptor(impl_->ioc_);
-  acceptor.assign(address.ss_family == AF_INET6 ? tcp::v6() : tcp::v4(), fd, ec);
+  acceptor.assign(handed.ipv6 ? tcp::v6() : tcp::v4(), handed.fd, ec);
   if (ec) {
     *error = "cannot take the handed-over socket: " + ec.message();
     return false;
