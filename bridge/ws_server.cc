@@ -315,7 +315,7 @@ class WsServer::Impl::Session : public std::enable_shared_from_this<Session> {
     // The next read is queued behind this request rather than started now: it would find nothing
     // yet, and its attempt would delay the reply. A request that pumps events still lets the page's
     // next calls in.
-    asio::post(ioc(), [self = shared_from_this()] { self->Read(); });
+    asio::post(server_.ioc_, [self = shared_from_this()] { self->Read(); });
     if (status == ParseStatus::kRejected) {
       Queue(ReplyError(request.id, error));
     } else if (stage_ == Stage::kOpen) {
@@ -335,8 +335,6 @@ class WsServer::Impl::Session : public std::enable_shared_from_this<Session> {
       server->hooks_.request(id, request);
     });
   }
-
-  asio::io_context& ioc() { return server_.ioc_; }
 
   void WriteNext() {
     ws_.async_write(

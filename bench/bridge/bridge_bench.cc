@@ -3,8 +3,10 @@
 // on a thread of its own (a host with a loop of another kind), against the floor: the same client
 // against a WebSocket echo server that does nothing but send each message back. The three take
 // turns in twenty rounds, each after a short warm-up, so that a busy moment of the machine weighs
-// on all of them alike and the p99 compares like with like. Then a burst: CALLS calls sent without
-// waiting while the heartbeat runs every millisecond; every reply must come back in order.
+// on all of them alike and the p99 compares like with like; its ratio is also given as the median
+// of the rounds' own ratios, which a burst of load in one round does not move. Then a burst: CALLS
+// calls sent without waiting while the heartbeat runs every millisecond; every reply must come back
+// in order.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -114,34 +116,50 @@ struct Percentiles {
   double p50, p99;
 };
 
-// Round-trip times of one page (or the echo's client), gathered over several rounds.
+double Percentile(std::vector<double> micros, int percent) {
+  std::sort(micros.begin(), micros.end());
+  return micros[micros.size() * percent / 100];
+}
+
+// Round-trip times of one page (or the echo's client), gathered round by round.
 class Trips {
  public:
   Trips(Client& client, std::function<std::string(int)> request)
       : client_(client), request_(std::move(request)) {}
 
-  // calls round trips; the first `warm_up` of them are not kept.
-  void Measure(int calls, int warm_up = 0) {
+  // One round of calls round trips; the first `warm_up` of them are not kept.
+  void Measure(int calls, int warm_up) {
+    std::vector<double>& round = rounds_.emplace_back();
     for (int i = 0; i < calls; ++i) {
       const std::string text = request_(next_id_++);
       const auto start = Clock::now();
       client_.Send(text);
       client_.Reply();
       const auto took = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-      if (i >= warm_up) micros_.push_back(took);
+      if (i >= warm_up) round.push_back(took);
     }
   }
 
-  Percentiles Result() {
-    std::sort(micros_.begin(), micros_.end());
-    return {micros_[micros_.size() / 2], micros_[micros_.size() * 99 / 100]};
+  Percentiles Result() const {
+    std::vector<double> all;
+    for (const auto& round : rounds_) all.insert(all.end(), round.begin(), round.end());
+    return {Percentile(all, 50), Percentile(all, 99)};
+  }
+
+  // The median over the rounds of this one's p99 against the other's in the same round: a burst
+  // of load on the machine spoils a round or two, not the figure.
+  double P99RatioTo(const Trips& floor) const {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < rounds_.size(); ++i)
+      ratios.push_back(Percentile(rounds_[i], 99) / Percentile(floor.rounds_[i], 99));
+    return Percentile(ratios, 50);
   }
 
  private:
   Client& client_;
   std::function<std::string(int)> request_;
   int next_id_ = 1;
-  std::vector<double> micros_;
+  std::vector<std::vector<double>> rounds_;
 };
 
 // The hand-off the bridge had before its network side ran on the UI thread's loop, and still has
@@ -252,6 +270,7 @@ int main(int argc, char** argv) {
   const int per_round = std::max(1, calls / kRounds);
   const int warm_up = std::max(10, per_round / 20);
   Percentiles floor, bridge_trip, threaded_trip;
+  double bridge_p99_ratio = 0, threaded_p99_ratio = 0;
   {
     EchoServer echo;
     Client echo_client(echo.port());
@@ -270,6 +289,8 @@ int main(int argc, char** argv) {
     floor = echo_trips.Result();
     bridge_trip = bridge_trips.Result();
     threaded_trip = threaded_trips.Result();
+    bridge_p99_ratio = bridge_trips.P99RatioTo(echo_trips);
+    threaded_p99_ratio = threaded_trips.P99RatioTo(echo_trips);
   }
   // The burst: everything sent first, heartbeats every millisecond in between, replies read
   // afterwards.
@@ -294,12 +315,14 @@ int main(int argc, char** argv) {
 
   std::printf("TheCountOf round trip over %d calls (microseconds)\n", calls);
   std::printf("  %-28s p50 %8.1f   p99 %8.1f\n", "WebSocket echo (floor)", floor.p50, floor.p99);
-  const auto row = [&](const char* what, const Percentiles& trip) {
-    std::printf("  %-28s p50 %8.1f   p99 %8.1f   ratio to the floor: p50 %5.2fx  p99 %5.2fx\n",
-                what, trip.p50, trip.p99, trip.p50 / floor.p50, trip.p99 / floor.p99);
+  const auto row = [&](const char* what, const Percentiles& trip, double p99_ratio) {
+    std::printf(
+        "  %-28s p50 %8.1f   p99 %8.1f   ratio to the floor: p50 %5.2fx  p99 %5.2fx"
+        "  (round by round %5.2fx)\n",
+        what, trip.p50, trip.p99, trip.p50 / floor.p50, trip.p99 / floor.p99, p99_ratio);
   };
-  row("bridge on the UI loop", bridge_trip);
-  row("bridge, network thread", threaded_trip);  // as before
+  row("bridge on the UI loop", bridge_trip, bridge_p99_ratio);
+  row("bridge, network thread", threaded_trip, threaded_p99_ratio);  // as before
   std::printf("burst of %d calls with %d heartbeats among them: replies %s\n", calls, events,
               in_order ? "in order" : "OUT OF ORDER");
   return in_order ? 0 : 1;
