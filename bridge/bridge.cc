@@ -1,6 +1,7 @@
 #include "bridge/bridge.h"
 
-#include "bridge/socket_activation.h"
+#include "bridge/bridge_settings.h"
+#include "platform/socket_activation.h"
 
 namespace brisken::bridge {
 
@@ -20,6 +21,8 @@ Bridge::Bridge(ProcessState& state, UiThread& ui, BridgeOptions options)
   hooks.closed = [this](ConnectionId id) { objects_->ReleaseConnection(id); };
   if (options.own_heartbeat) hooks.tick = [this] { objects_->Tick(); };
   hooks.log = std::move(options.log);
+  options.limits.admit_unknown_peers =
+      LoadBridgeSettings(state.settings.ini_path()).admit_unknown_peers;
   server_ = std::make_unique<WsServer>(ui, std::move(hooks), options.limits);
 }
 
@@ -29,10 +32,10 @@ Bridge::~Bridge() {
 }
 
 bool Bridge::Open(uint16_t port, std::string* error) {
-  const std::vector<int> handed_over = TakeActivationSockets();
+  const std::vector<platform::ListeningSocket> handed_over = platform::TakeActivationSockets();
   if (handed_over.empty()) return server_->Listen(port, error);
-  for (int fd : handed_over)
-    if (!server_->Adopt(fd, error)) return false;
+  for (const platform::ListeningSocket& socket : handed_over)
+    if (!server_->Adopt(socket, error)) return false;
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "bridge/origin_policy.h"
+#include "platform/fs.h"
 #include "platform/ini_file.h"
 
 namespace brisken::bridge {
@@ -12,6 +13,7 @@ namespace {
 
 constexpr char kPortKey[] = "Port";
 constexpr char kOriginsKey[] = "AllowedOrigins";
+constexpr char kUnknownPeersKey[] = "UnknownPeers";
 constexpr size_t kValueLimit = 8192;
 
 std::vector<std::string> SplitOrigins(std::string text) {
@@ -37,6 +39,9 @@ BridgeSettings LoadBridgeSettings(const std::string& ini_path) {
   if (ec == std::errc() && end == port.data() + port.size() && value >= 1 && value <= 65535)
     settings.port = static_cast<uint16_t>(value);
   settings.allowed_origins = SplitOrigins(ReadOrigins(ini_path));
+  settings.admit_unknown_peers =
+      platform::ToLowerAscii(platform::GetPrivateProfileString(kBridgeSection, kUnknownPeersKey, "",
+                                                               16, ini_path)) == "admit";
   return settings;
 }
 

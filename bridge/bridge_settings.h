@@ -15,10 +15,15 @@ struct BridgeSettings {
   uint16_t port = kDefaultPort;
   // Exact origins ("https://claims.example.com"), compared without regard to case.
   std::vector<std::string> allowed_origins;
+  // "UnknownPeers=Admit": a connection whose account the system cannot tell (its connection table
+  // names no owner, as Wine's does for programs that are not Windows programs) is admitted, with a
+  // log line, rather than refused. Anything else, or nothing, refuses it.
+  bool admit_unknown_peers = false;
 };
 
 // Reads section "Bridge" of the INI file at ini_path: "Port" (1..65535, else the default) and
-// "AllowedOrigins" (separated by blanks or commas). A missing file gives the defaults.
+// "AllowedOrigins" (separated by blanks or commas) and "UnknownPeers". A missing file gives the
+// defaults.
 BridgeSettings LoadBridgeSettings(const std::string& ini_path);
 
 // Removes origin from "AllowedOrigins"; *found tells whether it was there. False when the file

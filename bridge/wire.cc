@@ -12,8 +12,6 @@ using nlohmann::json;
 
 namespace {
 
-constexpr int64_t kLargestExactId = (int64_t{1} << 53) - 1;
-
 json ToJson(const Variant& value) {
   switch (value.type()) {
     case Variant::Type::kEmpty:
@@ -32,103 +30,29 @@ json ToJson(const Variant& value) {
   return value.ToText();
 }
 
-bool FromJson(const json& value, Variant* out) {
-  if (value.is_null()) {
-    *out = Variant();
-  } else if (value.is_boolean()) {
-    *out = Variant::Bool(value.get<bool>());
-  } else if (value.is_number_integer()) {
-    *out = Variant::Int(value.get<int64_t>());
-  } else if (value.is_number()) {
-    *out = Variant::Double(value.get<double>());
-  } else if (value.is_string()) {
-    *out = Variant::Text(value.get<std::string>());
-  } else {
-    return false;
-  }
-  return true;
-}
-
 std::string Dump(const json& message) {
   return message.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+void AppendJson(const Variant& value, std::string* out) {
+  switch (value.type()) {
+    case Variant::Type::kEmpty:
+      *out += "null";
+      return;
+    case Variant::Type::kBool:
+      *out += value.bool_value() ? "true" : "false";
+      return;
+    case Variant::Type::kInt:
+      *out += std::to_string(value.int_value());
+      return;
+    default:
+      *out += Dump(ToJson(value));
+  }
 }
 
 }  // namespace
 
 std::string ToUtf8(const std::string& bytes) { return platform::FileNameToUtf8(bytes); }
-
-ParseStatus ParseRequest(const std::string& text, Request* out, std::string* error) {
-  const json message = json::parse(text, nullptr, false);
-  if (message.is_discarded() || !message.is_object()) {
-    *error = "malformed JSON: a message is one JSON object";
-    return ParseStatus::kMalformed;
-  }
-  auto id = message.find("id");
-  if (id == message.end() || !id->is_number_integer()) {
-    *error = "malformed JSON: a request needs a numeric \"id\"";
-    return ParseStatus::kMalformed;
-  }
-  // A reply whose id came back changed would never find its request in the page.
-  const bool exact = id->is_number_unsigned() ? id->get<uint64_t>() <= uint64_t{kLargestExactId}
-                                              : id->get<int64_t>() >= -kLargestExactId &&
-                                                    id->get<int64_t>() <= kLargestExactId;
-  if (!exact) {
-    *error = "malformed JSON: \"id\" is beyond 2^53-1, more than a page's number holds exactly";
-    return ParseStatus::kMalformed;
-  }
-  *out = Request();
-  out->id = id->get<int64_t>();
-
-  static const std::pair<const char*, Op> kOps[] = {{"create", Op::kCreate},
-                                                    {"call", Op::kCall},
-                                                    {"get", Op::kGet},
-                                                    {"set", Op::kSet},
-                                                    {"release", Op::kRelease}};
-  auto op = message.find("op");
-  bool known = false;
-  for (const auto& [name, value] : kOps) {
-    if (op != message.end() && op->is_string() && *op == name) {
-      out->op = value;
-      known = true;
-    }
-  }
-  if (!known) {
-    *error = "unknown op; expected create, call, get, set or release";
-    return ParseStatus::kRejected;
-  }
-  if (out->op == Op::kCreate) return ParseStatus::kOk;
-
-  auto object = message.find("object");
-  if (object == message.end() || !object->is_number_integer()) {
-    *error = "\"object\" must be the number create returned";
-    return ParseStatus::kRejected;
-  }
-  out->object = object->get<int64_t>();
-  if (out->op == Op::kRelease) return ParseStatus::kOk;
-
-  auto member = message.find("member");
-  if (member == message.end() || !member->is_string()) {
-    *error = "\"member\" must name a member of IO";
-    return ParseStatus::kRejected;
-  }
-  out->member = member->get<std::string>();
-  auto args = message.find("args");
-  if (args == message.end()) return ParseStatus::kOk;
-  if (!args->is_array()) {
-    *error = "\"args\" must be an array";
-    return ParseStatus::kRejected;
-  }
-  for (size_t i = 0; i < args->size(); ++i) {
-    Variant value;
-    if (!FromJson((*args)[i], &value)) {
-      *error = "argument " + std::to_string(i + 1) + " of " + out->member +
-               " must be a number, text, boolean or null";
-      return ParseStatus::kRejected;
-    }
-    out->args.push_back(std::move(value));
-  }
-  return ParseStatus::kOk;
-}
 
 std::string ReplyCreated(int64_t id, int64_t object) {
   return Dump({{"id", id}, {"ok", true}, {"object", object}});
@@ -137,13 +61,20 @@ std::string ReplyCreated(int64_t id, int64_t object) {
 std::string ReplyOk(int64_t id) { return Dump({{"id", id}, {"ok", true}}); }
 
 std::string ReplyResult(int64_t id, const Variant& result, const std::vector<Variant>& out_args) {
-  json reply = {{"id", id}, {"ok", true}, {"result", ToJson(result)}};
+  // Every call's reply, so written straight out, in the order the other messages print their keys.
+  std::string reply = "{\"id\":" + std::to_string(id) + ",\"ok\":true";
   if (!out_args.empty()) {
-    json out = json::array();
-    for (const Variant& value : out_args) out.push_back(ToJson(value));
-    reply["out"] = std::move(out);
+    reply += ",\"out\":[";
+    for (size_t i = 0; i < out_args.size(); ++i) {
+      if (i > 0) reply += ',';
+      AppendJson(out_args[i], &reply);
+    }
+    reply += ']';
   }
-  return Dump(reply);
+  reply += ",\"result\":";
+  AppendJson(result, &reply);
+  reply += '}';
+  return reply;
 }
 
 std::string ReplyError(int64_t id, const std::string& error) {

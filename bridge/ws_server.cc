@@ -1,8 +1,5 @@
 #include "bridge/ws_server.h"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <atomic>
 #include <deque>
 #include <map>
@@ -25,6 +22,10 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
+// Sockets bound to the loop's own executor type: a type-erased executor costs every operation a
+// little, and a page's call is many operations.
+using Socket = asio::basic_stream_socket<tcp, asio::io_context::executor_type>;
+using Acceptor = asio::basic_socket_acceptor<tcp, asio::io_context::executor_type>;
 
 namespace {
 
@@ -59,12 +60,14 @@ class WsServer::Impl {
         limits_(limits),
         ioc_(ui.loop() != nullptr ? *ui.loop() : own_ioc_) {}
 
+  bool on_ui_loop() const { return &ioc_ != &own_ioc_; }
+
   void Log(const std::string& line) {
     if (hooks_.log) hooks_.log(line);
   }
 
-  bool AddAcceptor(tcp::acceptor acceptor, std::string* error);
-  void Accept(tcp::acceptor& acceptor);
+  bool AddAcceptor(Acceptor acceptor, std::string* error);
+  void Accept(Acceptor& acceptor);
   // Makes room for one more half-open handshake by dropping the oldest.
   void DropOldestHalfOpen();
   void Tick();
@@ -78,7 +81,7 @@ class WsServer::Impl {
   // a thread of its own.
   asio::io_context own_ioc_;
   asio::io_context& ioc_;
-  std::vector<std::unique_ptr<tcp::acceptor>> acceptors_;
+  std::vector<std::unique_ptr<Acceptor>> acceptors_;
   uint16_t port_ = 0;
   std::thread thread_;
   bool started_ = false;
@@ -103,10 +106,10 @@ class WsServer::Impl::Session : public std::enable_shared_from_this<Session> {
     kEnded,
   };
 
-  Session(Impl& server, ConnectionId id, tcp::socket socket)
+  Session(Impl& server, ConnectionId id, Socket socket)
       : server_(server), id_(id), ws_(std::move(socket)), deadline_(ws_.get_executor()) {
     beast::error_code ec;
-    const auto remote = beast::get_lowest_layer(ws_).socket().remote_endpoint(ec);
+    const auto remote = ws_.next_layer().remote_endpoint(ec);
     peer_ = "connection " + std::to_string(id_);
     if (!ec) peer_ += " from " + remote.address().to_string() + ":" + std::to_string(remote.port());
   }
@@ -115,7 +118,10 @@ class WsServer::Impl::Session : public std::enable_shared_from_this<Session> {
 
   void Start() {
     ++server_.half_open_;
-    beast::get_lowest_layer(ws_).expires_after(server_.limits_.handshake_timeout);
+    deadline_.expires_after(server_.limits_.handshake_timeout);
+    deadline_.async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (!ec) self->End("no complete handshake within the time allowed");
+    });
     parser_.header_limit(kHeaderLimit);
     parser_.body_limit(0);
     http::async_read(
@@ -164,8 +170,8 @@ class WsServer::Impl::Session : public std::enable_shared_from_this<Session> {
     stage_ = Stage::kEnded;
     deadline_.cancel();
     beast::error_code ignored;
-    beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
-    beast::get_lowest_layer(ws_).socket().close(ignored);
+    ws_.next_layer().shutdown(Socket::shutdown_both, ignored);
+    ws_.next_layer().close(ignored);
     if (!why.empty()) server_.Log("bridge: " + peer_ + " ended: " + why);
     auto keep_alive_until_return = shared_from_this();
     server_.sessions_.erase(id_);
@@ -182,16 +188,7 @@ class WsServer::Impl::Session : public std::enable_shared_from_this<Session> {
       return RefuseHttp(http::status::forbidden, "host '" + host + "' is not this loopback port");
     const std::string origin(request[http::field::origin]);
     if (origin.empty()) return RefuseHttp(http::status::forbidden, "no Origin header");
-    beast::error_code local_ec, remote_ec;
-    const auto& socket = beast::get_lowest_layer(ws_).socket();
-    const platform::PeerCheck peer = platform::CheckPeerAccount(
-        Endpoint(socket.local_endpoint(local_ec)), Endpoint(socket.remote_endpoint(remote_ec)));
-    if (local_ec || remote_ec || peer.account != platform::PeerAccount::kSame) {
-      return RefuseHttp(http::status::forbidden,
-                        peer.account == platform::PeerAccount::kOther
-                            ? "the connecting program runs as another account (" + peer.owner + ")"
-                            : "the connecting program's account cannot be told");
-    }
+    if (!PeerAdmitted()) return;
 
     ws_.set_option(websocket::stream_base::decorator([](websocket::response_type& response) {
       response.set(http::field::server, "Brisken bridge");
@@ -208,13 +205,37 @@ class WsServer::Impl::Session : public std::enable_shared_from_this<Session> {
                      });
   }
 
+  // The connecting program's account must be ours; one the system cannot tell is let in only
+  // when the settings say so. False when refused (the refusal is under way).
+  bool PeerAdmitted() {
+    beast::error_code local_ec, remote_ec;
+    const auto& socket = ws_.next_layer();
+    const platform::PeerCheck peer = platform::CheckPeerAccount(
+        Endpoint(socket.local_endpoint(local_ec)), Endpoint(socket.remote_endpoint(remote_ec)));
+    if (peer.account == platform::PeerAccount::kOther) {
+      RefuseHttp(http::status::forbidden,
+                 "the connecting program runs as another account (" + peer.owner + ")");
+      return false;
+    }
+    if (!local_ec && !remote_ec && peer.account == platform::PeerAccount::kSame) return true;
+    const std::string untold = "the connecting program's account cannot be told" +
+                               (peer.owner.empty() ? "" : " (" + peer.owner + ")");
+    if (!server_.limits_.admit_unknown_peers) {
+      RefuseHttp(http::status::forbidden, untold);
+      return false;
+    }
+    server_.Log("bridge: " + peer_ + ": " + untold +
+                "; let in, as UnknownPeers=Admit in section Bridge asks");
+    return true;
+  }
+
   // Even a refused page gets a WebSocket, closed with the reason, so that it can tell the user why.
   void OnUpgraded(beast::error_code ec, const std::string& origin) {
     handshake_bytes_.clear();
     if (ec) return End("handshake failed: " + ec.message());
     --server_.half_open_;
     stage_ = Stage::kDeciding;
-    beast::get_lowest_layer(ws_).expires_never();
+    deadline_.cancel();
     // Only the close handshake has a deadline: a page on this computer that goes away closes its
     // socket, and a timer re-armed for every message would cost each call its time.
     websocket::stream_base::timeout timeouts{};
@@ -291,6 +312,10 @@ class WsServer::Impl::Session : public std::enable_shared_from_this<Session> {
       Close(websocket::close_code::bad_payload, error);
       return Read();
     }
+    // The next read is queued behind this request rather than started now: it would find nothing
+    // yet, and its attempt would delay the reply. A request that pumps events still lets the page's
+    // next calls in.
+    asio::post(server_.ioc_, [self = shared_from_this()] { self->Read(); });
     if (status == ParseStatus::kRejected) {
       Queue(ReplyError(request.id, error));
     } else if (stage_ == Stage::kOpen) {
@@ -301,10 +326,11 @@ class WsServer::Impl::Session : public std::enable_shared_from_this<Session> {
     } else {
       held_.push_back(std::move(request));  // served once admitted, dropped if refused
     }
-    Read();
   }
 
+  // On the UI thread's own loop a request is served at once: it is already on the right thread.
   void Serve(Request request) {
+    if (server_.on_ui_loop()) return server_.hooks_.request(id_, request);
     server_.ui_.Post([server = &server_, id = id_, request = std::move(request)] {
       server->hooks_.request(id, request);
     });
@@ -346,7 +372,8 @@ class WsServer::Impl::Session : public std::enable_shared_from_this<Session> {
   Impl& server_;
   ConnectionId id_;
   std::string peer_;
-  websocket::stream<beast::tcp_stream> ws_;
+  // A plain socket: the deadlines are the session's own timer, and nothing is re-armed per message.
+  websocket::stream<Socket> ws_;
   asio::steady_timer deadline_;
   beast::flat_buffer buffer_;
   http::request_parser<http::empty_body> parser_;
@@ -360,7 +387,7 @@ class WsServer::Impl::Session : public std::enable_shared_from_this<Session> {
   bool admitted_ = false;
 };
 
-bool WsServer::Impl::AddAcceptor(tcp::acceptor acceptor, std::string* error) {
+bool WsServer::Impl::AddAcceptor(Acceptor acceptor, std::string* error) {
   beast::error_code ec;
   const tcp::endpoint local = acceptor.local_endpoint(ec);
   if (ec || !local.address().is_loopback()) {
@@ -370,7 +397,7 @@ bool WsServer::Impl::AddAcceptor(tcp::acceptor acceptor, std::string* error) {
     return false;
   }
   port_ = local.port();
-  acceptors_.push_back(std::make_unique<tcp::acceptor>(std::move(acceptor)));
+  acceptors_.push_back(std::make_unique<Acceptor>(std::move(acceptor)));
   return true;
 }
 
@@ -383,8 +410,8 @@ void WsServer::Impl::DropOldestHalfOpen() {
   }
 }
 
-void WsServer::Impl::Accept(tcp::acceptor& acceptor) {
-  acceptor.async_accept(ioc_, [this, &acceptor](beast::error_code ec, tcp::socket socket) {
+void WsServer::Impl::Accept(Acceptor& acceptor) {
+  acceptor.async_accept([this, &acceptor](beast::error_code ec, Socket socket) {
     if (ec == asio::error::operation_aborted) return;
     if (!ec) {
       if (half_open_ >= limits_.max_half_open) DropOldestHalfOpen();
@@ -439,7 +466,7 @@ bool WsServer::Listen(uint16_t port, std::string* error) {
                                          asio::ip::make_address("::1")};
   for (const auto& address : addresses) {
     beast::error_code ec;
-    tcp::acceptor acceptor(impl_->ioc_);
+    Acceptor acceptor(impl_->ioc_);
     const tcp::endpoint endpoint(address, port);
     acceptor.open(endpoint.protocol(), ec);
     if (!ec && address.is_v6()) acceptor.set_option(asio::ip::v6_only(true), ec);
@@ -462,16 +489,14 @@ bool WsServer::Listen(uint16_t port, std::string* error) {
   return true;
 }
 
-bool WsServer::Adopt(int fd, std::string* error) {
-  sockaddr_storage address{};
-  socklen_t length = sizeof(address);
-  if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    *error = "the handed-over descriptor " + std::to_string(fd) + " is not a socket";
+bool WsServer::Adopt(const platform::ListeningSocket& handed, std::string* error) {
+  if (!handed.is_socket) {
+    *error = "the handed-over descriptor " + std::to_string(handed.fd) + " is not a socket";
     return false;
   }
   beast::error_code ec;
-  tcp::acceptor acceptor(impl_->ioc_);
-  acceptor.assign(address.ss_family == AF_INET6 ? tcp::v6() : tcp::v4(), fd, ec);
+  Acceptor acceptor(impl_->ioc_);
+  acceptor.assign(handed.ipv6 ? tcp::v6() : tcp::v4(), handed.fd, ec);
   if (ec) {
     *error = "cannot take the handed-over socket: " + ec.message();
     return false;

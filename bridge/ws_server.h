@@ -15,6 +15,7 @@
 #include "bridge/origin_policy.h"
 #include "bridge/ui_thread.h"
 #include "bridge/wire.h"
+#include "platform/socket_activation.h"
 
 namespace brisken::bridge {
 
@@ -32,6 +33,8 @@ struct ServerLimits {
   // Replies and events waiting for a page that does not read; past this it is closed.
   size_t max_queued_bytes = 16 << 20;
   std::chrono::milliseconds tick_interval{1000};
+  // Whether a connection whose account cannot be told is let in (logged) rather than refused.
+  bool admit_unknown_peers = false;
 };
 
 struct ServerHooks {
@@ -61,7 +64,7 @@ class WsServer {
   // Listens on 127.0.0.1 and [::1] (when the system has IPv6) at port; 0 picks a free port.
   bool Listen(uint16_t port, std::string* error);
   // Takes a listening socket handed over by the service manager; it must be bound to loopback.
-  bool Adopt(int fd, std::string* error);
+  bool Adopt(const platform::ListeningSocket& handed, std::string* error);
   uint16_t port() const;
 
   // Starts the network thread.

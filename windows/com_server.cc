@@ -1,10 +1,12 @@
 #include "windows/com_server.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "bridge/headless_windows.h"
 #include "brisken_typelib.h"
 #include "core/automation/process_state.h"
+#include "windows/bridge_host.h"
 #include "windows/io_object.h"
 #include "windows/message_box_ui.h"
 
@@ -72,7 +74,8 @@ ComServer& ComServer::Get() {
   return server;
 }
 
-int ComServer::Run() {
+int ComServer::Run(bool resident) {
+  resident_ = resident;
   if (FAILED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
   ITypeLib* type_library = LoadOwnTypeLibrary();
   if (type_library == nullptr) {
@@ -95,25 +98,32 @@ int ComServer::Run() {
                               helper_class.hInstance, nullptr);
   ::SetTimer(helper_, kPulseTimer, 1000, nullptr);
 
+  std::unique_ptr<bridge::Bridge> door = resident ? OpenBridge(state, *this) : nullptr;
+
   IoFactory factory(state, type_library);
   DWORD registration = 0;
   const HRESULT hr = ::CoRegisterClassObject(CLSID_IO, &factory, CLSCTX_LOCAL_SERVER,
                                              REGCLS_MULTIPLEUSE, &registration);
-  if (SUCCEEDED(hr)) {
+  // Pages are still served when COM will not take the class.
+  if (FAILED(hr) && door)
+    std::fprintf(stderr, "Brisken.exe: COM refused the class (0x%08lx)\n", hr);
+  const bool serving = SUCCEEDED(hr) || door != nullptr;
+  if (serving) {
     MSG message;
     while (::GetMessageA(&message, nullptr, 0, 0) > 0) {
       ::TranslateMessage(&message);
       ::DispatchMessageA(&message);
     }
-    ::CoRevokeClassObject(registration);
   }
+  if (SUCCEEDED(hr)) ::CoRevokeClassObject(registration);
+  door.reset();  // before the helper window goes: the network side posts through it
   ::KillTimer(helper_, kPulseTimer);
   ::DestroyWindow(helper_);
   helper_ = nullptr;
   window_open_ = nullptr;
   type_library->Release();
   ::CoUninitialize();
-  return SUCCEEDED(hr) ? 0 : 1;
+  return serving ? 0 : 1;
 }
 
 void ComServer::ObjectCreated(IoObject* object) {
@@ -130,7 +140,8 @@ void ComServer::ObjectGone(IoObject* object) {
 }
 
 void ComServer::QuitWhenIdle() {
-  if (objects_.empty() && any_created_ && !(window_open_ && window_open_())) ::PostQuitMessage(0);
+  if (!resident_ && objects_.empty() && any_created_ && !(window_open_ && window_open_()))
+    ::PostQuitMessage(0);
 }
 
 void ComServer::Post(std::function<void()> work) {

@@ -23,7 +23,9 @@ class ComServer : public bridge::UiThread {
   static ComServer& Get();
 
   // Registers the class factory and runs the UI thread until the server is done; the exit code.
-  int Run();
+  // resident: started at login rather than by COM; it also opens the browser door and stays
+  // when the last object is released.
+  int Run(bool resident = false);
 
   void ObjectCreated(IoObject* object);
   void ObjectGone(IoObject* object);
@@ -41,6 +43,7 @@ class ComServer : public bridge::UiThread {
   HWND helper_ = nullptr;
   std::set<IoObject*> objects_;
   bool any_created_ = false;
+  bool resident_ = false;
   std::function<bool()> window_open_;
   std::mutex mu_;
   std::deque<std::function<void()>> posted_;

@@ -1,6 +1,7 @@
 // Brisken.exe: the automation server IO. COM starts it with -Embedding; an installer registers it
 // with /RegServer (for the user) or /RegServer /Machine (for every user) and removes it with
-// /UnregServer.
+// /UnregServer. Started without arguments (at login) it also serves pages through the browser door
+// and stays.
 #include "platform/win32/windows_api.h"  // first: see there
 
 #include <cstdio>
@@ -52,11 +53,5 @@ int main(int argc, char** argv) {
     if (!ok) std::fprintf(stderr, "Brisken.exe: %s\n", error.c_str());
     return ok ? 0 : 1;
   }
-  if (!embedding) {
-    std::fprintf(stderr,
-                 "usage: Brisken.exe /RegServer [/Machine] | /UnregServer [/Machine]\n"
-                 "Brisken.exe is started by the programs that create \"Brisken.IO\".\n");
-    return 2;
-  }
-  return brisken::windows::ComServer::Get().Run();
+  return brisken::windows::ComServer::Get().Run(/*resident=*/!embedding);
 }

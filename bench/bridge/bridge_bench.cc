@@ -1,7 +1,10 @@
 // bench-bridge [CALLS]: the page's round trip to IO over the bridge, p50 and p99 of TheCountOf over
 // CALLS calls (10,000 by default), with the network side on the UI thread's loop (brisken-cli) and
 // on a thread of its own (a host with a loop of another kind), against the floor: the same client
-// against a WebSocket echo server that does nothing but send each message back. Then a burst: CALLS
+// against a WebSocket echo server that does nothing but send each message back. The three take
+// turns in twenty rounds, each after a short warm-up, so that a busy moment of the machine weighs
+// on all of them alike and the p99 compares like with like; its ratio is also given as the median
+// of the rounds' own ratios, which a burst of load in one round does not move. Then a burst: CALLS
 // calls sent without waiting while the heartbeat runs every millisecond; every reply must come back
 // in order.
 #include <algorithm>
@@ -113,19 +116,51 @@ struct Percentiles {
   double p50, p99;
 };
 
-Percentiles RoundTrips(Client& client, int calls, const std::function<std::string(int)>& request) {
-  std::vector<double> micros;
-  micros.reserve(calls);
-  for (int i = 0; i < calls; ++i) {
-    const std::string text = request(i);
-    const auto start = Clock::now();
-    client.Send(text);
-    client.Reply();
-    micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-  }
+double Percentile(std::vector<double> micros, int percent) {
   std::sort(micros.begin(), micros.end());
-  return {micros[micros.size() / 2], micros[micros.size() * 99 / 100]};
+  return micros[micros.size() * percent / 100];
 }
+
+// Round-trip times of one page (or the echo's client), gathered round by round.
+class Trips {
+ public:
+  Trips(Client& client, std::function<std::string(int)> request)
+      : client_(client), request_(std::move(request)) {}
+
+  // One round of calls round trips; the first `warm_up` of them are not kept.
+  void Measure(int calls, int warm_up) {
+    std::vector<double>& round = rounds_.emplace_back();
+    for (int i = 0; i < calls; ++i) {
+      const std::string text = request_(next_id_++);
+      const auto start = Clock::now();
+      client_.Send(text);
+      client_.Reply();
+      const auto took = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+      if (i >= warm_up) round.push_back(took);
+    }
+  }
+
+  Percentiles Result() const {
+    std::vector<double> all;
+    for (const auto& round : rounds_) all.insert(all.end(), round.begin(), round.end());
+    return {Percentile(all, 50), Percentile(all, 99)};
+  }
+
+  // The median over the rounds of this one's p99 against the other's in the same round: a burst
+  // of load on the machine spoils a round or two, not the figure.
+  double P99RatioTo(const Trips& floor) const {
+    std::vector<double> ratios;
+    for (size_t i = 0; i < rounds_.size(); ++i)
+      ratios.push_back(Percentile(rounds_[i], 99) / Percentile(floor.rounds_[i], 99));
+    return Percentile(ratios, 50);
+  }
+
+ private:
+  Client& client_;
+  std::function<std::string(int)> request_;
+  int next_id_ = 1;
+  std::vector<std::vector<double>> rounds_;
+};
 
 // The hand-off the bridge had before its network side ran on the UI thread's loop, and still has
 // in a host whose loop is not asio's: a network thread of its own, and a queue with a condition
@@ -229,21 +264,33 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: bench-bridge [CALLS >= 100]\n");
     return 2;
   }
+  // The three take turns in short rounds, so that whatever else the machine does at a moment
+  // weighs on each alike; each round starts with a few calls that are not counted.
+  constexpr int kRounds = 20;
+  const int per_round = std::max(1, calls / kRounds);
+  const int warm_up = std::max(10, per_round / 20);
   Percentiles floor, bridge_trip, threaded_trip;
+  double bridge_p99_ratio = 0, threaded_p99_ratio = 0;
   {
     EchoServer echo;
-    Client client(echo.port());
-    floor = RoundTrips(client, calls, [](int i) { return CountRequest(i, 1); });
-  }
-  {
+    Client echo_client(echo.port());
     Agent agent(std::chrono::milliseconds(1000));
     auto page = agent.Page();
-    bridge_trip = RoundTrips(*page, calls, [](int i) { return CountRequest(i + 1, 1); });
-  }
-  {
-    Agent agent(std::chrono::milliseconds(1000), true);
-    auto page = agent.Page();
-    threaded_trip = RoundTrips(*page, calls, [](int i) { return CountRequest(i + 1, 1); });
+    Agent threaded(std::chrono::milliseconds(1000), true);
+    auto threaded_page = threaded.Page();
+    Trips echo_trips(echo_client, [](int i) { return CountRequest(i, 1); });
+    Trips bridge_trips(*page, [](int i) { return CountRequest(i, 1); });
+    Trips threaded_trips(*threaded_page, [](int i) { return CountRequest(i, 1); });
+    for (int round = 0; round < kRounds; ++round) {
+      echo_trips.Measure(per_round + warm_up, warm_up);
+      bridge_trips.Measure(per_round + warm_up, warm_up);
+      threaded_trips.Measure(per_round + warm_up, warm_up);
+    }
+    floor = echo_trips.Result();
+    bridge_trip = bridge_trips.Result();
+    threaded_trip = threaded_trips.Result();
+    bridge_p99_ratio = bridge_trips.P99RatioTo(echo_trips);
+    threaded_p99_ratio = threaded_trips.P99RatioTo(echo_trips);
   }
   // The burst: everything sent first, heartbeats every millisecond in between, replies read
   // afterwards.
@@ -268,12 +315,14 @@ int main(int argc, char** argv) {
 
   std::printf("TheCountOf round trip over %d calls (microseconds)\n", calls);
   std::printf("  %-28s p50 %8.1f   p99 %8.1f\n", "WebSocket echo (floor)", floor.p50, floor.p99);
-  const auto row = [&](const char* what, const Percentiles& trip) {
-    std::printf("  %-28s p50 %8.1f   p99 %8.1f   ratio to the floor: p50 %5.2fx  p99 %5.2fx\n",
-                what, trip.p50, trip.p99, trip.p50 / floor.p50, trip.p99 / floor.p99);
+  const auto row = [&](const char* what, const Percentiles& trip, double p99_ratio) {
+    std::printf(
+        "  %-28s p50 %8.1f   p99 %8.1f   ratio to the floor: p50 %5.2fx  p99 %5.2fx"
+        "  (round by round %5.2fx)\n",
+        what, trip.p50, trip.p99, trip.p50 / floor.p50, trip.p99 / floor.p99, p99_ratio);
   };
-  row("bridge on the UI loop", bridge_trip);
-  row("bridge, network thread", threaded_trip);  // as before
+  row("bridge on the UI loop", bridge_trip, bridge_p99_ratio);
+  row("bridge, network thread", threaded_trip, threaded_p99_ratio);  // as before
   std::printf("burst of %d calls with %d heartbeats among them: replies %s\n", calls, events,
               in_order ? "in order" : "OUT OF ORDER");
   return in_order ? 0 : 1;

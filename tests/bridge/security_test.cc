@@ -183,6 +183,7 @@ TEST(BridgeSettingsTest, PortAndOriginsFromTheBridgeSection) {
       "[Bridge]\r\nPort=6123\r\nAllowedOrigins=https://a.example, http://127.0.0.1:8080\r\n");
   bridge::BridgeSettings settings = bridge::LoadBridgeSettings(ini);
   EXPECT_EQ(settings.port, 6123);
+  EXPECT_FALSE(settings.admit_unknown_peers);
   EXPECT_EQ(settings.allowed_origins,
             (std::vector<std::string>{"https://a.example", "http://127.0.0.1:8080"}));
   ASSERT_TRUE(bridge::RememberAllowedOrigin(ini, "https://b.example"));
@@ -191,6 +192,12 @@ TEST(BridgeSettingsTest, PortAndOriginsFromTheBridgeSection) {
   for (const char* bad : {"0", "70000", "12ab", ""}) {
     dir.WriteFile("bad.ini", std::string("[Bridge]\nPort=") + bad + "\n");
     EXPECT_EQ(bridge::LoadBridgeSettings(dir.Sub("bad.ini")).port, bridge::kDefaultPort) << bad;
+  }
+  // Only the one word lets in connections whose account cannot be told.
+  for (const auto& [value, admit] : std::vector<std::pair<std::string, bool>>{
+           {"Admit", true}, {"admit", true}, {"1", false}, {"yes", false}, {"", false}}) {
+    dir.WriteFile("peers.ini", "[Bridge]\nUnknownPeers=" + value + "\n");
+    EXPECT_EQ(bridge::LoadBridgeSettings(dir.Sub("peers.ini")).admit_unknown_peers, admit) << value;
   }
 }
 

@@ -37,6 +37,31 @@ TEST(WireTest, TextFromTheCoreReachesThePageAsUtf8) {
             "e");
 }
 
+// A call's reply is written out by hand; it must be the very text the JSON library makes.
+TEST(WireTest, ResultRepliesAreTheJsonOfTheirValues) {
+  struct Case {
+    Variant result;
+    std::vector<Variant> out;
+    json expected_result, expected_out;
+  };
+  const Case cases[] = {
+      {Variant(), {}, nullptr, nullptr},
+      {Variant::Bool(false), {}, false, nullptr},
+      {Variant::Int(-9007199254740991), {}, -9007199254740991, nullptr},
+      {Variant::Double(0.1), {}, 0.1, nullptr},
+      {Variant::Text("say \"hi\"\n\x01\xDC"), {}, "say \"hi\"\n\x01\xC3\x9C", nullptr},
+      {Variant::Bool(true),
+       {Variant::Int(3), Variant::Text("x"), Variant(), Variant::Double(1e300)},
+       true,
+       {3, "x", nullptr, 1e300}},
+  };
+  for (const Case& c : cases) {
+    json expected = {{"id", 42}, {"ok", true}, {"result", c.expected_result}};
+    if (!c.expected_out.is_null()) expected["out"] = c.expected_out;
+    EXPECT_EQ(ReplyResult(42, c.result, c.out), expected.dump()) << c.result.ToText();
+  }
+}
+
 TEST(WireTest, PageValuesBecomeVariants) {
   Request request;
   std::string error;
@@ -55,6 +80,7 @@ TEST(WireTest, WhatIsMalformedAndWhatIsOnlyRejected) {
   struct Case {
     const char* text;
     ParseStatus status;
+    const char* error_has = "";
   };
   const Case cases[] = {
       {"", ParseStatus::kMalformed},
@@ -72,6 +98,22 @@ TEST(WireTest, WhatIsMalformedAndWhatIsOnlyRejected) {
       {"{\"id\":1,\"op\":\"call\",\"object\":1}", ParseStatus::kRejected},
       {"{\"id\":1,\"op\":\"call\",\"object\":1,\"member\":\"Init\",\"args\":{}}",
        ParseStatus::kRejected},
+      {R"({"id":1,"op":"call","object":1,"member":"Init","args":null})", ParseStatus::kRejected,
+       "\"args\" must be an array"},
+      {R"([{"id":1,"op":"create"}])", ParseStatus::kMalformed},
+      {R"({"id":1,"op":"create"} {})", ParseStatus::kMalformed},
+      {R"({"id":1.0,"op":"create"})", ParseStatus::kMalformed},
+      // Keys the agent does not read may hold anything, the request's own names included.
+      {R"({"op":"create","meta":{"id":"x","args":[{}]},"list":[[1],{"a":[]}],"id":1})",
+       ParseStatus::kOk},
+      // A key given twice counts with its last value.
+      {R"({"id":"x","id":1,"op":"jump","op":"create"})", ParseStatus::kOk},
+      {R"({"id":1,"op":"call","object":1,"member":"Init","args":[{}],"args":[2]})",
+       ParseStatus::kOk},
+      {R"({"id":1,"op":"call","object":1,"member":"Init","args":[2],"args":3})",
+       ParseStatus::kRejected, "\"args\" must be an array"},
+      {R"({"id":1,"op":"call","object":1,"member":"Init","args":[1,[2,{}],{}]})",
+       ParseStatus::kRejected, "argument 2 of Init must be"},
   };
   for (const Case& c : cases) {
     Request request;
@@ -79,6 +121,7 @@ TEST(WireTest, WhatIsMalformedAndWhatIsOnlyRejected) {
     EXPECT_EQ(ParseRequest(c.text, &request, &error), c.status) << c.text;
     if (c.status != ParseStatus::kOk) {
       EXPECT_FALSE(error.empty()) << c.text;
+      EXPECT_NE(error.find(c.error_has), std::string::npos) << c.text << ": " << error;
     }
     if (c.status == ParseStatus::kRejected) {
       EXPECT_EQ(request.id, 1);

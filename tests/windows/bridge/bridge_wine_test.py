@@ -1,0 +1,182 @@
+#!/usr/bin/python3
+"""The browser door of Brisken.exe under Wine, reached from a Linux WebSocket client as a page's
+browser would: an allowed origin creates IO and calls its members; a foreign origin is refused.
+
+Wine's connection table names no owning process for a program that is not a Windows one, so the
+door cannot tell this client's account: it refuses it and says why, until section "Bridge" says
+"UnknownPeers=Admit"; then it lets it in with a log line.
+
+    bridge_wine_test.py WINE_RUN BRISKEN_EXE
+WINEPREFIX names the run's prefix (made by the "wine" fixture)."""
+import json
+import os
+import socket
+import subprocess
+import sys
+import threading
+import time
+
+import websocket
+
+ALLOWED = "https://claims.example.com"
+FOREIGN = "https://elsewhere.example.net"
+START_SECONDS = 90
+BASE_SETTINGS = ""
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def settings_path():
+    # The prefix's Windows directory holds ZamtLocal.ini; the door reads section "Bridge".
+    return os.path.join(os.environ["WINEPREFIX"], "drive_c", "windows", "ZamtLocal.ini")
+
+
+def write_settings(base, port, unknown_peers):
+    """The run's other sections as they were, and a "Bridge" section of this test's."""
+    kept, skipping = [], False
+    for line in base.splitlines():
+        if line.strip().startswith("["):
+            skipping = line.strip().lower() == "[bridge]"
+        if not skipping:
+            kept.append(line)
+    kept += ["[Bridge]", "Port=%d" % port, "AllowedOrigins=" + ALLOWED,
+             "UnknownPeers=" + unknown_peers]
+    with open(settings_path(), "w", newline="\r\n") as ini:
+        ini.write("\n".join(kept) + "\n")
+
+
+class Agent:
+    """Brisken.exe started as at login, its log lines collected."""
+
+    def __init__(self, wine_run, exe):
+        self.lines = []
+        self.listening = threading.Event()
+        self.process = subprocess.Popen([wine_run, exe], stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                        text=True, errors="replace")
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.process.stderr:
+            self.lines.append(line.rstrip("\n"))
+            if line.startswith("bridge: listening on port"):
+                self.listening.set()
+
+    def said(self, text):
+        time.sleep(0.5)  # the log line of what just happened may still be on its way
+        return any(text in line for line in self.lines)
+
+    def stop(self):
+        self.process.terminate()
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+
+
+def connect(port, origin):
+    return websocket.create_connection("ws://127.0.0.1:%d/" % port, origin=origin, timeout=30)
+
+
+def request(ws, message):
+    ws.send(json.dumps(message))
+    while True:
+        reply = json.loads(ws.recv())
+        if "event" not in reply:
+            return reply
+
+
+def check(condition, what):
+    if not condition:
+        raise AssertionError(what)
+
+
+def allowed_page(port):
+    ws = connect(port, ALLOWED)
+    ready = json.loads(ws.recv())
+    check(ready.get("event") == "Ready", "first message %r is not Ready" % ready)
+    created = request(ws, {"id": 1, "op": "create"})
+    check(created.get("ok") is True, "create: %r" % created)
+    io = created["object"]
+    init = request(ws, {"id": 2, "op": "call", "object": io, "member": "Init"})
+    check(init.get("ok") is True, "Init: %r" % init)
+    count = request(ws, {"id": 3, "op": "call", "object": io, "member": "TheCountOf",
+                         "args": ["Photos"]})
+    check(count == {"id": 3, "ok": True, "result": 0}, "TheCountOf: %r" % count)
+    version = request(ws, {"id": 4, "op": "get", "object": io, "member": "Version"})
+    check(version.get("result") == ready.get("version"), "Version: %r" % version)
+    wrong = request(ws, {"id": 5, "op": "call", "object": io, "member": "NoSuchMember"})
+    check(wrong.get("ok") is False and wrong.get("error"), "unknown member: %r" % wrong)
+    ws.close()
+
+
+def foreign_page(port):
+    ws = connect(port, FOREIGN)
+    opcode, data = ws.recv_data(control_frame=True)
+    check(opcode == websocket.ABNF.OPCODE_CLOSE, "a foreign page got opcode %d" % opcode)
+    code = int.from_bytes(data[:2], "big")
+    reason = data[2:].decode("utf-8", "replace")
+    check(code == 1008 and "origin refused" in reason,
+          "a foreign page was closed with %d %r" % (code, reason))
+    ws.close()
+
+
+def untold_peer_refused(port, agent):
+    try:
+        allowed_page(port)
+    except websocket.WebSocketBadStatusException as refusal:
+        check(refusal.status_code == 403, "refused with %d" % refusal.status_code)
+        check(agent.said("account cannot be told ("), "the refusal does not say why")
+        return
+    # This Wine tells the owner: the client, of this account, is let in without the setting.
+
+
+def run(wine_run, exe, port, unknown_peers, steps):
+    write_settings(BASE_SETTINGS, port, unknown_peers)
+    agent = Agent(wine_run, exe)
+    try:
+        if not agent.listening.wait(START_SECONDS):
+            raise AssertionError("Brisken.exe did not open the door in %d s" % START_SECONDS)
+        for step in steps:
+            step(port, agent)
+    except (AssertionError, OSError, websocket.WebSocketException) as error:
+        agent.said("")
+        print("FAILED (UnknownPeers=%s): %s\nBrisken.exe said:\n  %s"
+              % (unknown_peers, error, "\n  ".join(agent.lines)))
+        return False
+    finally:
+        agent.stop()
+    return True
+
+
+def main():
+    global BASE_SETTINGS
+    wine_run, exe = sys.argv[1:3]
+    port = free_port()
+    had_settings = os.path.exists(settings_path())
+    if had_settings:
+        with open(settings_path(), newline="", errors="surrogateescape") as ini:
+            BASE_SETTINGS = ini.read()
+    try:
+        if not run(wine_run, exe, port, "", [untold_peer_refused]):
+            return 1
+        if not run(wine_run, exe, port, "Admit",
+                   [lambda port, agent: allowed_page(port),
+                    lambda port, agent: foreign_page(port)]):
+            return 1
+    finally:
+        if had_settings:
+            with open(settings_path(), "w", newline="", errors="surrogateescape") as ini:
+                ini.write(BASE_SETTINGS)
+        else:
+            os.remove(settings_path())
+    print("bridge under Wine: an allowed page called IO, a foreign one was refused")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

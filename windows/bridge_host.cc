@@ -1,0 +1,32 @@
+#include "windows/bridge_host.h"
+
+#include <cstdio>
+
+#include "bridge/bridge_settings.h"
+
+namespace brisken::windows {
+namespace {
+
+void Log(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+}
+
+}  // namespace
+
+std::unique_ptr<bridge::Bridge> OpenBridge(ProcessState& state, bridge::UiThread& ui) {
+  const bridge::BridgeSettings settings = bridge::LoadBridgeSettings(state.settings.ini_path());
+  bridge::BridgeOptions options;
+  options.log = Log;  // no one to ask here: origins not on the allow-list are refused
+  auto door = std::make_unique<bridge::Bridge>(state, ui, std::move(options));
+  std::string error;
+  if (!door->Open(settings.port, &error)) {
+    Log("bridge: " + error);
+    return nullptr;
+  }
+  Log("bridge: listening on port " + std::to_string(door->port()));
+  door->Start();
+  return door;
+}
+
+}  // namespace brisken::windows
