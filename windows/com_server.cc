@@ -47,7 +47,7 @@ class IoFactory : public IClassFactory {
     if (lock)
       ::CoAddRefServerProcess();
     else if (::CoReleaseServerProcess() == 0)
-      ComServer::Get().QuitWhenIdle();
+      ComServer::Get().Unheld();
     return S_OK;
   }
 
@@ -96,16 +96,15 @@ int ComServer::Run() {
   ::SetTimer(helper_, kPulseTimer, 1000, nullptr);
 
   IoFactory factory(state, type_library);
-  DWORD registration = 0;
   const HRESULT hr = ::CoRegisterClassObject(CLSID_IO, &factory, CLSCTX_LOCAL_SERVER,
-                                             REGCLS_MULTIPLEUSE, &registration);
+                                             REGCLS_MULTIPLEUSE, &registration_);
   if (SUCCEEDED(hr)) {
     MSG message;
     while (::GetMessageA(&message, nullptr, 0, 0) > 0) {
       ::TranslateMessage(&message);
       ::DispatchMessageA(&message);
     }
-    ::CoRevokeClassObject(registration);
+    RevokeClass();
   }
   ::KillTimer(helper_, kPulseTimer);
   ::DestroyWindow(helper_);
@@ -126,7 +125,21 @@ void ComServer::ObjectGone(IoObject* object) {
   objects_.erase(object);
   // COM stops handing out the class the moment the count falls to 0; the loop ends when no window
   // is open either.
-  if (::CoReleaseServerProcess() == 0) QuitWhenIdle();
+  if (::CoReleaseServerProcess() == 0) Unheld();
+}
+
+void ComServer::Unheld() {
+  // Windows suspends the class object by itself then; Wine does not, and a client's next creation
+  // would reach this process as it ends. Revoked before the client's last call returns, the class
+  // comes from a new process.
+  RevokeClass();
+  QuitWhenIdle();
+}
+
+void ComServer::RevokeClass() {
+  if (registration_ == 0) return;
+  ::CoRevokeClassObject(registration_);
+  registration_ = 0;
 }
 
 void ComServer::QuitWhenIdle() {
