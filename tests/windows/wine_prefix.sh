@@ -34,10 +34,10 @@ case "${1:-}" in
     # database locked or call RpcSs running when it is not, so COM clients waited for ever. A plain
     # "wineboot" waits for Wine's own set-up and starts nothing more.
     "$wine" wineboot </dev/null >/dev/null 2>&1
-    # A program that crashes ends with its report on stderr, instead of leaving a dialog open
-    # that nobody answers.
-    "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
-      </dev/null >/dev/null 2>&1
+    # A program that crashes ends there and then: Wine's debugger would wait with a dialog nobody
+    # answers, or hold the test's output open after it.
+    "$wine" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger \
+      /d false /f </dev/null >/dev/null 2>&1
     # RpcSs is brought up here, once, and waited for: every out-of-process COM call needs it.
     "$wine" net start RpcSs </dev/null >/dev/null 2>&1 || true
     for _ in $(seq 60); do
