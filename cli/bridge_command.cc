@@ -1,9 +1,6 @@
 // bridge: the browser door without a display. Pages on the allow-list drive the agent; message
 // boxes are answered by --yes / --no (or at the terminal); an origin not on the list is refused,
 // since there is nobody to ask. "bridge allow|deny|list" keep the allow-list.
-#include <pthread.h>
-#include <signal.h>
-
 #include <future>
 #include <iostream>
 #include <thread>
@@ -16,6 +13,7 @@
 #include "cli/console_ui.h"
 #include "core/transfer/off_thread_poster.h"
 #include "core/transfer/poster_setup.h"
+#include "platform/console.h"
 
 namespace brisken::cli {
 namespace {
@@ -116,12 +114,8 @@ int RunBridge(CommandContext& ctx) {
   // A page's upload needs the poster; without it the bridge still serves everything else.
   transfer::EnsurePoster("brisken-cli", *ctx.err);
 
-  // SIGINT and SIGTERM end the loop; they are taken by one thread so no handler runs inside IO.
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGINT);
-  sigaddset(&stop_signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  // A request to stop ends the loop; it is taken by one thread so no handler runs inside IO.
+  platform::StopRequests stop_requests;
 
   bridge::WorkQueue ui_thread;
   PumpingEnv env(ctx.state->env, ui_thread);
@@ -142,9 +136,8 @@ int RunBridge(CommandContext& ctx) {
   }
   *ctx.out << "bridge: listening on port " << door.port() << std::endl;
 
-  std::thread signal_waiter([&stop_signals, &ui_thread] {
-    int signal = 0;
-    sigwait(&stop_signals, &signal);
+  std::thread signal_waiter([&stop_requests, &ui_thread] {
+    stop_requests.Wait();
     ui_thread.Stop();
   });
   door.Start();

@@ -130,6 +130,7 @@ const std::vector<Command>& Commands() {
        0,
        "save a MIE file into MIEDelivery",
        {kServer, kSecure, {"--estimate-guid", "G", O::kRequired}}},
+#ifdef BRISKEN_CLI_BRIDGE
       {"bridge",
        RunBridge,
        "",
@@ -140,6 +141,7 @@ const std::vector<Command>& Commands() {
       {"bridge allow", RunBridgeAllow, "ORIGIN", 1, 1, "let pages of an origin connect", {}},
       {"bridge deny", RunBridgeDeny, "ORIGIN", 1, 1, "take an origin off the allow-list", {}},
       {"bridge list", RunBridgeList, "", 0, 0, "show the allowed origins, one a line", {}},
+#endif
       {"conform",
        RunConform,
        "",

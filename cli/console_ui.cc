@@ -1,10 +1,10 @@
 #include "cli/console_ui.h"
 
-#include <sys/stat.h>
-
 #include <istream>
 #include <ostream>
 #include <string>
+
+#include "platform/fs.h"
 
 namespace brisken::cli {
 
@@ -113,8 +113,7 @@ std::string ConsoleUi::AskOpenFile(const std::string& title, const std::string&)
     err_ << "[" << title << "] path of the file (empty line cancels): " << std::flush;
     std::string line;
     if (!std::getline(in_, line) || line.empty()) return "";
-    struct stat st;
-    if (::stat(line.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return line;
+    if (platform::FileSizeOf(line)) return line;
     err_ << "File not found: " << line << "\n";
   }
 }

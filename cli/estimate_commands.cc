@@ -10,6 +10,7 @@
 #include "core/ems/estimate_reader.h"
 #include "core/ems/member_names.h"
 #include "core/ems/mie_files.h"
+#include "platform/file_io.h"
 
 namespace brisken::cli {
 namespace {
@@ -132,8 +133,7 @@ int RunEstimateList(CommandContext& ctx) {
     ordered_json j;
     j["envelope_path"] = NameText(c.envelope_path);
     char date[32];
-    std::tm tm{};
-    localtime_r(&c.file_date, &tm);
+    const std::tm tm = platform::LocalTimeOf(c.file_date);
     std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &tm);
     j["file_date"] = date;
     j["system_code"] = c.system_code;

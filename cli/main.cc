@@ -1,12 +1,11 @@
 // brisken-cli: the program's core driven from the command line.
-#include <unistd.h>
-
 #include <algorithm>
 #include <iostream>
 
 #include "cli/command.h"
 #include "cli/console_ui.h"
 #include "core/automation/io.h"
+#include "platform/console.h"
 
 namespace brisken::cli {
 namespace {
@@ -56,7 +55,7 @@ int Run(std::vector<std::string> args) {
     return 2;
   }
   if (yes || no) ui.preset_answer = yes;
-  ui.interactive = ::isatty(STDIN_FILENO) != 0;
+  ui.interactive = platform::IsTerminal(platform::StdStream::kIn);
 
   if (args.empty() || args[0] == "help") {
     if (args.size() > 1) {

@@ -6,6 +6,7 @@
 #include "core/transfer/async_ctl_factory.h"
 #include "core/transfer/failure_detail.h"
 #include "core/transfer/poster_calls.h"
+#include "core/transfer/poster_setup.h"
 #include "core/transfer/reply_reader.h"
 
 namespace brisken::cli {
@@ -20,8 +21,8 @@ int RunPost(CommandContext& ctx) {
   std::string message;
   transfer::AsyncCtlRef ctl(factory->Create(&message));
   if (ctl.get() == nullptr) {
-    *ctx.err << "brisken-cli: cannot create the HTTP poster: " << message
-             << " (register it with: pellam-regsvr PATH/libpellam.so)\n";
+    *ctx.err << "brisken-cli: cannot create the HTTP poster: " << message << " ("
+             << transfer::PosterRegistrationHint() << ")\n";
     return 1;
   }
   const std::string error =

@@ -1,7 +1,5 @@
 // upload, deliver and deliver-mie: the agent's main job from the command line. Each fills what the
 // page would, starts the transfer window through IO and runs it here, printing every IOStatus.
-#include <unistd.h>
-
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -19,6 +17,7 @@
 #include "core/media/print_capture.h"
 #include "core/transfer/poster_setup.h"
 #include "core/transfer/protocol.h"
+#include "platform/console.h"
 #include "platform/fs.h"
 
 namespace brisken::cli {
@@ -58,7 +57,7 @@ int RunTransfer(CommandContext& ctx, IO& io, bool secure, const std::function<vo
   state.transfer.close_pause_seconds = 0;  // no window stays up here to be read
   if (secure) io.SetSecure(Variant::Int(1));
   ordered_json events = ordered_json::array();
-  ConsoleProgress progress(*ctx.err, !ctx.json && ::isatty(STDERR_FILENO));
+  ConsoleProgress progress(*ctx.err, !ctx.json && platform::IsTerminal(platform::StdStream::kErr));
   io.on_io_status = [&](const std::string& status, const std::string& message) {
     events.push_back(
         {{"status", status}, {"message", message}, {"detail", io.LastIOStatusDetail()}});

@@ -23,3 +23,7 @@ set_source_files_properties(pellam.rc PROPERTIES
   OBJECT_DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/pellam_lib.tlb
   INCLUDE_DIRECTORIES ${CMAKE_CURRENT_BINARY_DIR})
 target_link_libraries(pellam PRIVATE pellam_lib wininet oleaut32 ole32 uuid advapi32)
+
+# pellam_com_client: AsyncCtl created through COM for the programs, with pellam.h's interface.
+add_library(pellam_com_client STATIC com_client.cc)
+target_link_libraries(pellam_com_client PUBLIC pellam_lib ole32 oleaut32 uuid)

@@ -10,7 +10,10 @@ namespace brisken::platform {
 void* LoadSharedLibrary(const std::string& path, std::string* error);
 // The address of an exported function; nullptr when the library has none of that name.
 void* LibrarySymbol(void* library, const char* name);
-// The file name a library called base has here: "libbase.so", or "base.dll" on Windows.
+// The file name a library called base has here: "libbase.so", or "Base.dll" on Windows.
 std::string SharedLibraryFileName(const std::string& base);
+// The command a user types to register the component library named base by hand, for messages:
+// "pellam-regsvr PATH/libpellam.so", or "regsvr32 PATH\Pellam.dll" on Windows.
+std::string RegisterCommandFor(const std::string& base);
 
 }  // namespace brisken::platform

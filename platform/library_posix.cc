@@ -17,4 +17,8 @@ void* LibrarySymbol(void* library, const char* name) { return ::dlsym(library, n
 
 std::string SharedLibraryFileName(const std::string& base) { return "lib" + base + ".so"; }
 
+std::string RegisterCommandFor(const std::string& base) {
+  return base + "-regsvr PATH/" + SharedLibraryFileName(base);
+}
+
 }  // namespace brisken::platform

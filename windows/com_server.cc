@@ -49,7 +49,7 @@ class IoFactory : public IClassFactory {
     if (lock)
       ::CoAddRefServerProcess();
     else if (::CoReleaseServerProcess() == 0)
-      ComServer::Get().QuitWhenIdle();
+      ComServer::Get().Unheld();
     return S_OK;
   }
 
@@ -101,9 +101,8 @@ int ComServer::Run(bool resident) {
   std::unique_ptr<bridge::Bridge> door = resident ? OpenBridge(state, *this) : nullptr;
 
   IoFactory factory(state, type_library);
-  DWORD registration = 0;
   const HRESULT hr = ::CoRegisterClassObject(CLSID_IO, &factory, CLSCTX_LOCAL_SERVER,
-                                             REGCLS_MULTIPLEUSE, &registration);
+                                             REGCLS_MULTIPLEUSE, &registration_);
   // Pages are still served when COM will not take the class.
   if (FAILED(hr) && door)
     std::fprintf(stderr, "Brisken.exe: COM refused the class (0x%08lx)\n", hr);
@@ -115,7 +114,7 @@ int ComServer::Run(bool resident) {
       ::DispatchMessageA(&message);
     }
   }
-  if (SUCCEEDED(hr)) ::CoRevokeClassObject(registration);
+  RevokeClass();
   door.reset();  // before the helper window goes: the network side posts through it
   ::KillTimer(helper_, kPulseTimer);
   ::DestroyWindow(helper_);
@@ -136,7 +135,21 @@ void ComServer::ObjectGone(IoObject* object) {
   objects_.erase(object);
   // COM stops handing out the class the moment the count falls to 0; the loop ends when no window
   // is open either.
-  if (::CoReleaseServerProcess() == 0) QuitWhenIdle();
+  if (::CoReleaseServerProcess() == 0) Unheld();
+}
+
+void ComServer::Unheld() {
+  // Windows suspends the class object by itself then; Wine does not, and a client's next creation
+  // would reach this process as it ends. Revoked before the client's last call returns, the class
+  // comes from a new process. A resident agent keeps serving until the user quits it.
+  if (!resident_) RevokeClass();
+  QuitWhenIdle();
+}
+
+void ComServer::RevokeClass() {
+  if (registration_ == 0) return;
+  ::CoRevokeClassObject(registration_);
+  registration_ = 0;
 }
 
 void ComServer::QuitWhenIdle() {

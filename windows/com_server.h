@@ -29,6 +29,9 @@ class ComServer : public bridge::UiThread {
 
   void ObjectCreated(IoObject* object);
   void ObjectGone(IoObject* object);
+  // Nothing counts on the server any longer (CoReleaseServerProcess fell to 0): the class is no
+  // longer handed out, and the loop ends unless a window is open.
+  void Unheld();
   // Ends the message loop when nothing holds the server any longer.
   void QuitWhenIdle();
 
@@ -38,12 +41,14 @@ class ComServer : public bridge::UiThread {
  private:
   static LRESULT CALLBACK HelperProc(HWND window, UINT message, WPARAM w, LPARAM l);
   void Pulse();
+  void RevokeClass();
   void RunPosted();
 
   HWND helper_ = nullptr;
   std::set<IoObject*> objects_;
   bool any_created_ = false;
   bool resident_ = false;
+  DWORD registration_ = 0;  // the class object's, while COM hands it out
   std::function<bool()> window_open_;
   std::mutex mu_;
   std::deque<std::function<void()>> posted_;

@@ -14,6 +14,7 @@
 #include "core/media/lanczos_resampler.h"
 #include "core/media/srgb_converter.h"
 #include "platform/file_probe.h"
+#include "platform/files.h"
 
 namespace brisken::media {
 namespace {
@@ -286,8 +287,10 @@ bool ShrinkJpeg(const std::string& src, int max_width, const std::string& dst, s
     *error = SystemError("Cannot write", part);
     ok = false;
   }
-  if (ok && std::rename(part.c_str(), dst.c_str()) != 0) {
-    *error = SystemError("Cannot replace", dst);
+  // Over an earlier destination: std::rename refuses to on Windows.
+  std::string rename_error;
+  if (ok && !platform::RenameReplacing(part, dst, &rename_error)) {
+    *error = "Cannot replace " + dst + ": " + rename_error;
     ok = false;
   }
   if (!ok) std::remove(part.c_str());

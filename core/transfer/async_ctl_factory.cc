@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "platform/file_probe.h"
-
 #include "platform/library.h"
 
 namespace brisken::transfer {
@@ -85,11 +84,6 @@ pellam::IAsyncCtl* RegisteredAsyncCtlFactory::Create(std::string* message) {
     return nullptr;
   }
   return ctl;
-}
-
-AsyncCtlFactory* DefaultAsyncCtlFactory() {
-  static RegisteredAsyncCtlFactory factory;
-  return &factory;
 }
 
 }  // namespace brisken::transfer

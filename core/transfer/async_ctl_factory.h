@@ -1,6 +1,7 @@
 // Creating the HTTP poster component. The process creates AsyncCtl by its class and interface
-// identifiers through the class's registration in the registry stand-in: the library named there
-// is loaded once and stays loaded, so its connection cache lives as long as the process.
+// identifiers: through the system's component runtime where there is one (COM on Windows), else
+// through the class's registration in the registry stand-in, whose library is loaded once and
+// stays loaded, so its connection cache lives as long as the process.
 #pragma once
 
 #include <optional>
@@ -34,7 +35,8 @@ class RegisteredAsyncCtlFactory : public AsyncCtlFactory {
   std::optional<platform::Registry> registry_;
 };
 
-// The factory for the user's registry, shared by the process.
+// The process's own factory: through COM on Windows (httppost/com_client.h), else the one for the
+// user's registry.
 AsyncCtlFactory* DefaultAsyncCtlFactory();
 // The process's factory: the one a test or front end put into the transfer state, else the default.
 inline AsyncCtlFactory* PosterFactory(const TransferState& state) {

@@ -50,9 +50,13 @@ bool EnsurePoster(std::string_view program, std::ostream& err) {
       if (CanCreate(&message)) return true;
     }
   }
-  err << program << ": cannot create the HTTP poster: " << message
-      << " (register it with: pellam-regsvr PATH/libpellam.so)\n";
+  err << program << ": cannot create the HTTP poster: " << message << " ("
+      << PosterRegistrationHint() << ")\n";
   return false;
+}
+
+std::string PosterRegistrationHint() {
+  return "register it with: " + platform::RegisterCommandFor("pellam");
 }
 
 }  // namespace brisken::transfer

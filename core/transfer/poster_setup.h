@@ -2,6 +2,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <string>
 #include <string_view>
 
 namespace brisken::transfer {
@@ -11,5 +12,8 @@ namespace brisken::transfer {
 // registered first, as an installer would; an existing registration is always kept. What was done
 // or went wrong is written to err, each line starting with program ("brisken-cli").
 bool EnsurePoster(std::string_view program, std::ostream& err);
+
+// How the user registers the poster's library by hand, for messages: "register it with: ...".
+std::string PosterRegistrationHint();
 
 }  // namespace brisken::transfer

@@ -14,6 +14,15 @@ void* LibrarySymbol(void* library, const char* name) {
   return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(library), name));
 }
 
-std::string SharedLibraryFileName(const std::string& base) { return base + ".dll"; }
+// Windows names its libraries with a capital ("Pellam.dll"); the file system ignores the case.
+std::string SharedLibraryFileName(const std::string& base) {
+  std::string name = base + ".dll";
+  if (!name.empty() && name[0] >= 'a' && name[0] <= 'z') name[0] = static_cast<char>(name[0] - 32);
+  return name;
+}
+
+std::string RegisterCommandFor(const std::string& base) {
+  return "regsvr32 PATH\\" + SharedLibraryFileName(base);
+}
 
 }  // namespace brisken::platform

@@ -1,9 +1,9 @@
 #include "platform/fs.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "tests/support/temp_dir.h"
 
@@ -37,14 +37,17 @@ TEST(FsTest, ResolverFindsNamesWhateverTheirCase) {
 }
 
 TEST(FsTest, DeletePlainFilesKeepsFoldersAndNeverFollowsLinks) {
+#ifdef _WIN32
+  GTEST_SKIP() << "making a symbolic link takes a privilege on Windows that a test run lacks";
+#endif
   testing::TempDir outside;
   std::string precious = outside.WriteFile("precious.txt", "keep");
   outside.WriteFile("dir/inner.txt", "keep");
   testing::TempDir session;
   session.WriteFile("old.jpg", "x");
   session.WriteFile("Chunks/part", "x");
-  ASSERT_EQ(::symlink(precious.c_str(), session.Sub("link-to-file").c_str()), 0);
-  ASSERT_EQ(::symlink(outside.Sub("dir").c_str(), session.Sub("link-to-dir").c_str()), 0);
+  std::filesystem::create_symlink(precious, session.Sub("link-to-file"));
+  std::filesystem::create_directory_symlink(outside.Sub("dir"), session.Sub("link-to-dir"));
 
   DeletePlainFiles(session.path());
 

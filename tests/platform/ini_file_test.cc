@@ -1,8 +1,10 @@
 #include "platform/ini_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <filesystem>
+
+#include "platform/file_probe.h"
 #include "tests/support/temp_dir.h"
 
 namespace brisken::platform {
@@ -59,12 +61,12 @@ TEST(IniFileTest, WriteReplacesOrAddsAndKeepsOtherLines) {
 TEST(IniFileTest, WritingTheSameValueLeavesTheFileAlone) {
   TempDir dir;
   std::string ini = dir.WriteFile("a.ini", "[S]\nK=v\n");
-  struct stat before {
-  }, after{};
-  ASSERT_EQ(::stat(ini.c_str(), &before), 0);
+  const std::optional<FileStamp> before = StampOf(ini);
+  ASSERT_TRUE(before);
   ASSERT_TRUE(WritePrivateProfileString("S", "K", "v", ini));
-  ASSERT_EQ(::stat(ini.c_str(), &after), 0);
-  EXPECT_EQ(before.st_ino, after.st_ino);  // a rewrite would have renamed a new file over it
+  const std::optional<FileStamp> after = StampOf(ini);
+  ASSERT_TRUE(after);
+  EXPECT_EQ(before->inode, after->inode);  // a rewrite would have renamed a new file over it
   ASSERT_TRUE(WritePrivateProfileString("S", "K", "w", ini));
   EXPECT_EQ(GetPrivateProfileString("S", "K", "", 255, ini), "w");
 }
@@ -79,7 +81,7 @@ TEST(IniFileTest, WriteCreatesFileAndFolder) {
 TEST(IniFileTest, FailedWriteLeavesFile) {
   TempDir dir;
   std::string ini = dir.Sub("folder.ini");
-  ASSERT_EQ(::mkdir(ini.c_str(), 0755), 0);  // a folder where the file should be
+  ASSERT_TRUE(std::filesystem::create_directory(ini));  // a folder where the file should be
   EXPECT_FALSE(WritePrivateProfileString("S", "K", "v", ini));
 }
 

@@ -1,7 +1,8 @@
 // A program that automates Brisken.exe the way a claims application does: creates "Brisken.IO" by
 // its ProgID (COM starts the server), calls members through IDispatch and receives the events of
 // __IO through the connection point. The reference server named by $BRISKEN_DATAUP_SERVER holds
-// the assignment "{A}"; the estimate set is written into $BRISKEN_TEST_WORK.
+// the assignment "{A}" with a MIE part whose bytes are in the file $BRISKEN_TEST_MIE; the estimate
+// set is written into $BRISKEN_TEST_WORK and the assignment delivered into $BRISKEN_TEST_DELIVERY.
 #include "platform/win32/windows_api.h"  // first: see there
 
 #include <gtest/gtest.h>
@@ -127,7 +128,8 @@ class AutomationClientTest : public ::testing::Test {
   }
   static std::string TextOf(VARIANT v) {
     std::string text;
-    if (SUCCEEDED(::VariantChangeType(&v, &v, 0, VT_BSTR)))
+    // Booleans as "True" and "False", the way a script shows them.
+    if (SUCCEEDED(::VariantChangeType(&v, &v, VARIANT_ALPHABOOL, VT_BSTR)))
       text = NarrowText(V_BSTR(&v), ::SysStringLen(V_BSTR(&v)));
     ::VariantClear(&v);
     return text;
@@ -169,6 +171,29 @@ TEST_F(AutomationClientTest, InitSelectAnEstimateAndMoveItToTheServer) {
   EXPECT_EQ(sink_.statuses[0].substr(0, 5), "BUSY/");
   EXPECT_EQ(sink_.statuses[1], "COMPLETE/No Errors");
   EXPECT_EQ(TextOf(Call(L"LastIOStatusID", DISPATCH_PROPERTYGET)), "COMPLETE");
+}
+
+// The one delivery location is the custom (MIE) layout: the assignment's MIE part lands there under
+// the server's base name.
+TEST_F(AutomationClientTest, DeliverAnAssignmentIntoItsFolder) {
+  const char* server = std::getenv("BRISKEN_DATAUP_SERVER");
+  const char* folder = std::getenv("BRISKEN_TEST_DELIVERY");
+  const char* part = std::getenv("BRISKEN_TEST_MIE");
+  ASSERT_TRUE(server != nullptr && folder != nullptr && part != nullptr)
+      << "run beside the reference server (automation_test.sh)";
+  Call(L"Init", DISPATCH_METHOD);
+  // The settings of the user Brisken.exe runs as, read again by each delivery.
+  for (const auto& [key, value] :
+       {std::pair{"EMSImportPath5", folder}, std::pair{"EMSEstPlatform6", "Custom #1"}})
+    ASSERT_TRUE(::WritePrivateProfileStringA("LocalSettings", key, value, "ZamtLocal.ini"));
+
+  EXPECT_EQ(TextOf(Call(L"DeliverAssignment", DISPATCH_METHOD, {Text("{A}"), Text(server)})),
+            "True");
+  ASSERT_TRUE(PumpUntil([&] { return sink_.statuses.size() >= 2; }, 60));
+  EXPECT_EQ(sink_.statuses[1], "COMPLETE/No Errors");
+  const std::string written = brisken::testing::ReadFileBytes(std::string(folder) + "\\B1.mie");
+  EXPECT_EQ(written.size(), 9u);  // CR LF, 0x1A and NUL kept: written in binary
+  EXPECT_EQ(written, brisken::testing::ReadFileBytes(part));
 }
 
 }  // namespace

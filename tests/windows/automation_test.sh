@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
 # Runs the automation client beside the reference server (under with_dataup.sh): seeds the
-# assignment "{A}", lets the client write an estimate set and move it to the server through
-# Brisken.exe, then checks in the server's dump that the committed transaction holds that set's
-# files byte for byte.
+# assignment "{A}" with a MIE part, lets the client write an estimate set and move it to the server
+# through Brisken.exe, and deliver the assignment into a folder; then checks in the server's dump
+# that the committed transaction holds that set's files byte for byte.
 #   automation_test.sh DATAUP_SERVER WINE_RUN CLIENT
 set -euo pipefail
 server_bin=$1 wine_run=$2 client=$3
 data=${BRISKEN_DATAUP_DATA#Z:}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+work=$(mktemp -d) parts=$(mktemp -d) delivery=$(mktemp -d)
+trap 'rm -rf "$work" "$parts" "$delivery"' EXIT
+printf 'MIE\r\n\x1a\x00ok' >"$parts/mie"
+printf 'envelope' >"$parts/env"
 "$server_bin" seed-assignment --data "$data" --guid "{A}" --claim CLM-1 --policy POL-9 \
-  --company "Acme Mutual" --basename B1 >/dev/null
-BRISKEN_TEST_WORK="Z:$work" "$wine_run" "$client"
+  --company "Acme Mutual" --basename B1 --part "EMSEnvelope=$parts/env" \
+  --part "MIEassign=$parts/mie" >/dev/null
+BRISKEN_TEST_WORK="Z:$work" BRISKEN_TEST_MIE="Z:$parts/mie" BRISKEN_TEST_DELIVERY="Z:$delivery" \
+  "$wine_run" "$client"
 "$server_bin" dump --data "$data" | python3 -c '
 import json, os, sys
 work = sys.argv[1]

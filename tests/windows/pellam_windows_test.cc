@@ -269,7 +269,6 @@ TEST_F(PellamTest, FilePostsStoreTheFileByteForByte) {
 }
 
 TEST_F(PellamTest, FailuresLeaveTheirTextAndAnEmptyReply) {
-  ASSERT_EQ(_putenv_s("PELLAM_STEP_TIMEOUT_MS", "500"), 0);
   Listener closed;
   closed.Close();   // nobody listens on its port any more
   Listener silent;  // takes connections (the system's backlog does) and never answers
@@ -288,10 +287,13 @@ TEST_F(PellamTest, FailuresLeaveTheirTextAndAnEmptyReply) {
   for (const Case& c : cases) {
     BeginTransaction();
     ASSERT_GT(ctl_.Length(), 0);
+    // Short steps for the failing post alone: on a busy machine the server's own answer to the
+    // transaction's post may take longer.
+    ASSERT_EQ(_putenv_s("PELLAM_STEP_TIMEOUT_MS", "500"), 0);
     EXPECT_EQ(ctl_.Post(c.server, "/dataup/WriteFile.asp", "x", c.file), c.error) << c.what;
+    _putenv_s("PELLAM_STEP_TIMEOUT_MS", "");
     EXPECT_EQ(ctl_.Length(), 0) << c.what;
   }
-  _putenv_s("PELLAM_STEP_TIMEOUT_MS", "");
   // The next post is served normally.
   EXPECT_EQ(BeginTransaction().size(), 38u);
 }

@@ -1,10 +1,10 @@
 #include "core/config/session.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/file.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <filesystem>
@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "core/automation/process_state.h"
+#include "platform/file_lock.h"
 #include "platform/fs.h"
 #include "tests/support/fake_env.h"
 #include "tests/support/scripted_ui.h"
@@ -99,13 +100,14 @@ TEST_F(SessionTest, TempFileLocationChoosesTheShellFolder) {
 
 TEST_F(SessionTest, LockedCounterFailsAfterFourAttempts) {
   SetCounter(Counter(3));
-  int fd = ::open(Master().c_str(), O_RDWR);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::flock(fd, LOCK_EX), 0);  // another process holds it
+  // Another process holds it.
+  auto held =
+      platform::ExclusiveFile::Open(Master(), platform::ExclusiveFile::Mode::kReadWrite, nullptr);
+  ASSERT_NE(held, nullptr);
   state.command_status = "Failed";
   const float start = env.seconds_;
   EXPECT_FALSE(OpenSession(state));
-  ::close(fd);
+  held.reset();
   EXPECT_EQ(state.command_status, "Failed");
   EXPECT_EQ(state.session_folder, "");
   EXPECT_GE(env.seconds_ - start, 1.5f);  // three half-second pauses
@@ -153,6 +155,9 @@ TEST_F(SessionTest, AHeldSlotIsSkippedAndNeverEmptied) {
 // Sixteen processes claim slots at the same moment and stay alive until all have one: each gets a
 // slot of its own, the eight of the pool and then the slots past it.
 TEST_F(SessionTest, ConcurrentProcessesNeverShareASlot) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the claiming processes are forked, and Windows has no fork";
+#else
   constexpr int kProcesses = 16;
   int go[2], results[2], done[2];
   ASSERT_EQ(::pipe(go), 0);
@@ -205,6 +210,7 @@ TEST_F(SessionTest, ConcurrentProcessesNeverShareASlot) {
   std::map<int, int> want;
   for (int s = 1; s <= kProcesses; ++s) want[s] = 1;
   EXPECT_EQ(counts, want);
+#endif
 }
 
 }  // namespace

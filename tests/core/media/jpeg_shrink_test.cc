@@ -1,9 +1,11 @@
 #include "core/media/jpeg_shrink.h"
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -254,6 +256,11 @@ TEST(ShrinkJpegTest, RefusesAPictureTooLargeToDecodeBeforeAllocatingIt) {
     const std::string src = dir.WriteFile(c.name, bytes);
     const std::string dst = dir.Sub("out.jpg");
 
+#ifdef _WIN32
+    // Without fork the call runs here, and its peak memory goes unmeasured.
+    std::string error;
+    EXPECT_FALSE(ShrinkJpeg(src, 640, dst, &error)) << "accepted";
+#else
     // In a child process, so that its peak memory can be measured on its own.
     int pipe_fds[2];
     ASSERT_EQ(::pipe(pipe_fds), 0);
@@ -274,11 +281,12 @@ TEST(ShrinkJpegTest, RefusesAPictureTooLargeToDecodeBeforeAllocatingIt) {
     ASSERT_EQ(::wait4(child, &status, 0, &usage), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "accepted";
-    EXPECT_NE(error.find(c.message), std::string::npos) << error;
-    EXPECT_NE(error.find(src), std::string::npos) << error;
 #ifndef __SANITIZE_ADDRESS__  // the sanitizer's shadow memory, inherited by the child, dwarfs it
     EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "kilobytes at peak";
 #endif
+#endif
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    EXPECT_NE(error.find(src), std::string::npos) << error;
     EXPECT_FALSE(std::filesystem::exists(dst));
   }
 }
@@ -288,12 +296,14 @@ TEST(ShrinkJpegTest, ReportsMissingSourceAndUnwritableDestination) {
   std::string error;
   EXPECT_FALSE(ShrinkJpeg(dir.Sub("gone.jpg"), 640, dir.Sub("out.jpg"), &error));
   EXPECT_NE(error.find("Cannot open photo " + dir.Sub("gone.jpg")), std::string::npos) << error;
+#ifndef _WIN32  // a Windows folder holds no FIFOs
   // A FIFO is refused, never waited on.
   ASSERT_EQ(::mkfifo(dir.Sub("pipe.jpg").c_str(), 0644), 0);
   EXPECT_FALSE(ShrinkJpeg(dir.Sub("pipe.jpg"), 640, dir.Sub("out.jpg"), &error));
   EXPECT_NE(error.find("not a plain file"), std::string::npos) << error;
   JpegSize size;
   EXPECT_FALSE(ReadJpegSize(dir.Sub("pipe.jpg"), &size, &error));
+#endif
 
   const std::string src = dir.Sub("a.jpg");
   MakeJpeg(src, JpegPlan{});
