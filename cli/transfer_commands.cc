@@ -69,9 +69,9 @@ int RunTransfer(CommandContext& ctx, IO& io, bool secure, const std::function<vo
   const std::shared_ptr<transfer::TransferEngine> window = io.transfer_window();
   if (!window) return Fail(ctx, "the transfer was not started");
   progress.Watch(*window);
-  window->AddObserver(&progress);
+  window->notifier().AddObserver(&progress);
   window->Activate();
-  window->RemoveObserver(&progress);
+  window->notifier().RemoveObserver(&progress);
   state.transfer.format_chooser = nullptr;
 
   const bool ok = io.LastIOStatusID() == "COMPLETE";

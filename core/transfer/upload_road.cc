@@ -106,7 +106,7 @@ void TransferEngine::WaitBeforeRetry(int round) {
   const int seconds =
       round > 5 ? kMaxRetryWaitSeconds : std::min(kMaxRetryWaitSeconds, 1 << (round - 1));
   SetMessage(text::kWaitingPrefix + std::to_string(seconds) + text::kWaitingSuffix);
-  config::Pause(deps_.env, static_cast<float>(seconds));
+  Pause(static_cast<float>(seconds));
 }
 
 bool TransferEngine::AccumulateUploadSteps(std::string* message) {
