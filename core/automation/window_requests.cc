@@ -39,7 +39,7 @@ media::PhotoPickRequest PhotoPickRequestOf(const ProcessState& state) {
 }
 
 transfer::TransferDeps TransferDepsOf(ProcessState& state) {
-  return {state.env,  state.ui,        &state.settings,      &state.lists,
+  return {state.env,  state.ui,        &state.settings,      state.lists,
           &state.ems, &state.transfer, state.session_folder, state.session_lock};
 }
 

@@ -112,7 +112,7 @@ void TransferEngine::WaitBeforeRetry(int round) {
 bool TransferEngine::AccumulateUploadSteps(std::string* message) {
   steps_.clear();
   steps_.push_back({UploadStep::kBegin, "", 1});
-  const automation::ItemLists& lists = *deps_.lists;
+  const automation::ItemLists& lists = deps_.lists;
   const std::pair<ListKind, UploadStep::Kind> kFileLists[] = {
       {ListKind::kPrintDocs, UploadStep::kPrintDocument},
       {ListKind::kPhotos, UploadStep::kImage},

@@ -443,5 +443,42 @@ TEST_F(UploadRoadTest, AnInitDuringAnUploadLeavesTheUploadItsFolder) {
   EXPECT_TRUE(platform::FileSizeOf(folder + "/Chunks/Chunk.jpg").has_value());
 }
 
+// A page that goes away while its upload runs takes its IO with it, and the pages of two new
+// connections make theirs and start a session: the upload still sends, to its end, everything it
+// was asked to send.
+TEST_F(UploadRoadTest, AnUploadOutlivesTheObjectThatStartedIt) {
+  StartServer();
+  auto first = std::make_unique<automation::IO>(state_);
+  first->Init();
+  AddPhoto("front.jpg", 40000);
+  AddPhoto("rear.jpg", 1000);
+  AddPhoto("side.jpg", 1000);
+  first->MoveFilesToServer(automation::Variant::Text(kAssignment), automation::Variant::Text("{W}"),
+                           automation::Variant::Text("7"),
+                           automation::Variant::Text(server_->server_name()));
+  const std::shared_ptr<TransferEngine> engine = first->transfer_window();
+  ASSERT_TRUE(engine);
+  std::vector<std::unique_ptr<automation::IO>> later;
+  env_.on_pump = [&] {
+    if (!first || engine->percent() < 2) return;  // the claim is read; the steps come next
+    first.reset();
+    for (int connection = 0; connection < 2; ++connection) {
+      later.push_back(std::make_unique<automation::IO>(state_));
+      later.back()->Init();
+    }
+  };
+  engine->Activate();
+  env_.on_pump = nullptr;
+  ASSERT_EQ(later.size(), 2u);
+  EXPECT_EQ(state_.lists.Count(ListKind::kPhotos), 0);  // the new pages start empty
+  const nlohmann::json tx = FirstTransaction();
+  EXPECT_EQ(tx["state"], "committed");
+  ASSERT_EQ(tx["items"].size(), 3u);
+  const std::map<std::string, std::string> stored = StoredShas(tx);
+  EXPECT_EQ(stored.at(Field(tx["items"][0], "Location")), Bytes(40000, 1));
+  EXPECT_EQ(Field(tx["items"][2], "Caption"), "side.jpg");
+  EXPECT_TRUE(ui_.boxes.empty());
+}
+
 }  // namespace
 }  // namespace brisken::transfer
