@@ -12,6 +12,7 @@
 #include "cli/pdf_check.h"
 #include "cli/transfer_console.h"
 #include "core/automation/io.h"
+#include "core/automation/window_requests.h"
 #include "core/config/file_helpers.h"
 #include "core/ems/estimate_reader.h"
 #include "core/media/file_attach.h"
@@ -117,10 +118,10 @@ bool CollectItems(CommandContext& ctx, IO& io, const std::vector<std::string>& e
     Fail(ctx, "cannot attach the estimate " + path + ": " + reason);
     return false;
   }
-  state.handoff.photo_pick_mode = media::PickMode::kAll;
+  const media::MediaDeps media = automation::MediaDepsOf(state);
   for (const std::string& path : photos) {
     std::string error;
-    if (!media::AttachPhoto(state, path, &error)) {
+    if (!media::AttachPhoto(media, media::PickMode::kAll, "", path, &error)) {
       Fail(ctx, "cannot attach the photo " + path + ": " + error);
       return false;
     }
@@ -131,7 +132,7 @@ bool CollectItems(CommandContext& ctx, IO& io, const std::vector<std::string>& e
       return false;
     }
     if (!platform::FileSizeOf(path) ||
-        !media::ConfirmPrintDoc(state, path, transfer::FieldSafeText(config::FileNameOf(path)),
+        !media::ConfirmPrintDoc(media, path, transfer::FieldSafeText(config::FileNameOf(path)),
                                 false)) {
       Fail(ctx, "cannot attach the document " + path);
       return false;
@@ -139,7 +140,7 @@ bool CollectItems(CommandContext& ctx, IO& io, const std::vector<std::string>& e
   }
   for (const std::string& path : files) {
     const std::optional<int64_t> size = platform::FileSizeOf(path);
-    if (!size || !media::AttachFileByName(state, path, *size)) {
+    if (!size || !media::AttachFileByName(media, path, *size)) {
       Fail(ctx, "cannot attach the file " + path);
       return false;
     }

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "core/automation/io.h"
+#include "core/automation/window_requests.h"
 #include "core/media/file_attach.h"
 #include "core/transfer/off_thread_poster.h"
 #include "core/transfer/transfer_engine.h"
@@ -63,7 +64,8 @@ class TransferWindowTest : public QObject {
     brisken::automation::IO& io = sandbox_->agent().io();  // opens the session the lists live in
     const std::string file =
         sandbox_->dir().WriteFile("estimate notes.txt", std::string(200000, 'n'));
-    QVERIFY(brisken::media::AttachFileByName(sandbox_->state(), file, 200000));
+    QVERIFY(brisken::media::AttachFileByName(brisken::automation::MediaDepsOf(sandbox_->state()),
+                                             file, 200000));
     io.on_io_status = [this](const std::string& status, const std::string& message) {
       events_ << QString::fromStdString(status + "/" + message);
     };

@@ -424,13 +424,17 @@ TEST_F(UploadRoadTest, ALostCommitReplyIsAskedAgainBeforeFailing) {
 // in, and no later session of the process takes or empties it.
 TEST_F(UploadRoadTest, AnInitDuringAnUploadLeavesTheUploadItsFolder) {
   StartServer();
-  ASSERT_TRUE(config::OpenSession(state_));
+  const auto init = [this] {
+    return config::OpenSession(&env_, state_.temp_file_location, &state_.session_folder,
+                               &state_.session_lock, &state_.command_status);
+  };
+  ASSERT_TRUE(init());
   const std::string folder = state_.session_folder;
   AddPhoto("front.jpg", 100000);
   std::vector<std::string> later;
   AfterEachFilePost([&] {
     for (int i = 0; i < 8; ++i) {
-      EXPECT_TRUE(config::OpenSession(state_));
+      EXPECT_TRUE(init());
       later.push_back(state_.session_folder);
     }
     return false;
