@@ -9,7 +9,7 @@
 
 namespace brisken::bridge {
 
-class ProgressRelay : public transfer::EngineObserver {
+class ProgressRelay : public ModelObserver {
  public:
   // send(percent) runs on the UI thread, inside the window's own progress step.
   ProgressRelay(std::shared_ptr<transfer::TransferEngine> window, std::function<void(int)> send);
@@ -20,7 +20,7 @@ class ProgressRelay : public transfer::EngineObserver {
   bool Watches(const transfer::TransferEngine* window) const {
     return window_.lock().get() == window;
   }
-  void OnEngineChanged(transfer::EngineChange change) override;
+  void ValueChanged(std::string_view name) override;
 
  private:
   std::weak_ptr<transfer::TransferEngine> window_;

@@ -10,6 +10,7 @@
 #include "cli/pdf_check.h"
 #include "cli/transfer_console.h"
 #include "core/automation/io.h"
+#include "core/automation/window_requests.h"
 #include "core/config/file_helpers.h"
 #include "core/ems/estimate_reader.h"
 #include "core/media/file_attach.h"
@@ -68,9 +69,9 @@ int RunTransfer(CommandContext& ctx, IO& io, bool secure, const std::function<vo
   const std::shared_ptr<transfer::TransferEngine> window = io.transfer_window();
   if (!window) return Fail(ctx, "the transfer was not started");
   progress.Watch(*window);
-  window->AddObserver(&progress);
+  window->notifier().AddObserver(&progress);
   window->Activate();
-  window->RemoveObserver(&progress);
+  window->notifier().RemoveObserver(&progress);
   state.transfer.format_chooser = nullptr;
 
   const bool ok = io.LastIOStatusID() == "COMPLETE";
@@ -116,10 +117,10 @@ bool CollectItems(CommandContext& ctx, IO& io, const std::vector<std::string>& e
     Fail(ctx, "cannot attach the estimate " + path + ": " + reason);
     return false;
   }
-  state.handoff.photo_pick_mode = media::PickMode::kAll;
+  const media::MediaDeps media = automation::MediaDepsOf(state);
   for (const std::string& path : photos) {
     std::string error;
-    if (!media::AttachPhoto(state, path, &error)) {
+    if (!media::AttachPhoto(media, media::PickMode::kAll, "", path, &error)) {
       Fail(ctx, "cannot attach the photo " + path + ": " + error);
       return false;
     }
@@ -130,7 +131,7 @@ bool CollectItems(CommandContext& ctx, IO& io, const std::vector<std::string>& e
       return false;
     }
     if (!platform::FileSizeOf(path) ||
-        !media::ConfirmPrintDoc(state, path, transfer::FieldSafeText(config::FileNameOf(path)),
+        !media::ConfirmPrintDoc(media, path, transfer::FieldSafeText(config::FileNameOf(path)),
                                 false)) {
       Fail(ctx, "cannot attach the document " + path);
       return false;
@@ -138,7 +139,7 @@ bool CollectItems(CommandContext& ctx, IO& io, const std::vector<std::string>& e
   }
   for (const std::string& path : files) {
     const std::optional<int64_t> size = platform::FileSizeOf(path);
-    if (!size || !media::AttachFileByName(state, path, *size)) {
+    if (!size || !media::AttachFileByName(media, path, *size)) {
       Fail(ctx, "cannot attach the file " + path);
       return false;
     }

@@ -17,20 +17,15 @@ void ConsoleProgress::EndLine() {
   bar_drawn_ = false;
 }
 
-void ConsoleProgress::OnEngineChanged(transfer::EngineChange change) {
-  switch (change) {
-    case transfer::EngineChange::kMessage:
-      EndLine();
-      out_ << engine_->message() << "\n" << std::flush;
-      break;
-    case transfer::EngineChange::kProgress:
-      if (bar_) DrawBar();
-      break;
-    case transfer::EngineChange::kClosed:
-      EndLine();
-      break;
-    default:
-      break;
+void ConsoleProgress::ValueChanged(std::string_view name) {
+  using transfer::TransferEngine;
+  if (name == TransferEngine::kMessageValue) {
+    EndLine();
+    out_ << engine_->message() << "\n" << std::flush;
+  } else if (name == TransferEngine::kPercentValue) {
+    if (bar_) DrawBar();
+  } else if (name == TransferEngine::kClosedValue) {
+    EndLine();
   }
 }
 

@@ -12,13 +12,13 @@
 
 namespace brisken::cli {
 
-class ConsoleProgress : public transfer::EngineObserver {
+class ConsoleProgress : public ModelObserver {
  public:
   // bar: redraw one progress line in place (for a terminal); else only messages are printed.
   ConsoleProgress(std::ostream& out, bool bar) : out_(out), bar_(bar) {}
   // The engine whose progress is drawn; set before it is observed.
   void Watch(const transfer::TransferEngine& engine);
-  void OnEngineChanged(transfer::EngineChange change) override;
+  void ValueChanged(std::string_view name) override;
   // Ends a progress line left open, so that what is printed next starts a line of its own.
   void EndLine();
 

@@ -57,6 +57,12 @@ void ItemLists::RemoveListEntry(ListKind list, int n) {
   notifier(list).EndReset();
 }
 
+ItemLists::ItemLists(const ItemLists& other)
+    : photos_(other.photos_),
+      print_docs_(other.print_docs_),
+      files_(other.files_),
+      estimates_(other.estimates_) {}
+
 void ItemLists::ClearList(ListKind list) {
   if (list == ListKind::kNone) return;
   notifier(list).BeginReset();

@@ -26,6 +26,12 @@ class ItemLists {
  public:
   static constexpr int kMaxEntries = 32767;
 
+  ItemLists() = default;
+  // A copy holds the same entries and no observers: what a running transfer keeps of the lists
+  // while the process's own lists change.
+  ItemLists(const ItemLists& other);
+  ItemLists& operator=(const ItemLists&) = delete;
+
   // For "Photos", "PrintDocs" and "Files". False (nothing added) for another kind or a full list.
   bool AddListEntry(ListKind list, const std::string& path, const std::string& caption);
   bool AddListEntry(const EstimateSummary& record);

@@ -14,20 +14,20 @@ void ModelNotifier::RemoveObserver(ModelObserver* observer) {
 
 void ModelNotifier::BeginReset() {
   ++depth_;
-  for (ModelObserver* o : observers_) o->BeginReset();
+  for (ModelObserver* o : Listeners()) o->BeginReset();
 }
 
 void ModelNotifier::EndReset() {
   --depth_;
-  for (ModelObserver* o : observers_) o->EndReset();
+  for (ModelObserver* o : Listeners()) o->EndReset();
 }
 
 void ModelNotifier::RowsChanged(int first, int last) {
-  for (ModelObserver* o : observers_) o->RowsChanged(first, last);
+  for (ModelObserver* o : Listeners()) o->RowsChanged(first, last);
 }
 
 void ModelNotifier::ValueChanged(std::string_view name) {
-  for (ModelObserver* o : observers_) o->ValueChanged(name);
+  for (ModelObserver* o : Listeners()) o->ValueChanged(name);
 }
 
 bool ModelNotifier::PumpEvents(platform::Env* env) {

@@ -61,6 +61,9 @@ class ModelNotifier {
   };
 
  private:
+  // A copy of the observers: one may remove itself while it hears a notice.
+  std::vector<ModelObserver*> Listeners() const { return observers_; }
+
   std::vector<ModelObserver*> observers_;
   int depth_ = 0;
   int refused_pumps_ = 0;

@@ -15,8 +15,6 @@
 namespace brisken::desktop {
 namespace {
 
-using transfer::EngineChange;
-
 // picStatus: the engine's bar, filled from the left in blue up to its extent.
 class StatusPicture : public QWidget {
  public:
@@ -100,41 +98,31 @@ TransferWindowView::TransferWindowView(std::shared_ptr<transfer::TransferEngine>
   status_->setVisible(engine_->progress_visible());
   cancel_->setVisible(engine_->cancel_visible());
   cancel_label_->setVisible(engine_->cancel_label_visible());
-  engine_->AddObserver(this);
+  engine_->notifier().AddObserver(this);
 }
 
-TransferWindowView::~TransferWindowView() { engine_->RemoveObserver(this); }
+TransferWindowView::~TransferWindowView() { engine_->notifier().RemoveObserver(this); }
 
-void TransferWindowView::OnEngineChanged(EngineChange change) {
-  switch (change) {
-    case EngineChange::kCaption:
-      setWindowTitle(ShowText(engine_->caption()));
-      break;
-    case EngineChange::kMessage:
-      message_->setText(ShowText(engine_->message()));
-      break;
-    case EngineChange::kClaimLabels:
-      ShowClaimLabels();
-      break;
-    case EngineChange::kProgressCleared:
-      status_->setVisible(engine_->progress_visible());
-      status_->update();
-      break;
-    case EngineChange::kProgress:
-      status_->update();
-      break;
-    case EngineChange::kCancelButton:
-      cancel_->setVisible(engine_->cancel_visible());
-      if (cancel_->isVisible()) cancel_->setFocus();
-      break;
-    case EngineChange::kCancelLabel:
-      cancel_label_->setVisible(engine_->cancel_label_visible());
-      break;
-    case EngineChange::kCloseRefused:
-      QApplication::beep();
-      break;
-    case EngineChange::kClosed:
-      break;
+void TransferWindowView::ValueChanged(std::string_view name) {
+  using transfer::TransferEngine;
+  if (name == TransferEngine::kCaptionValue) {
+    setWindowTitle(ShowText(engine_->caption()));
+  } else if (name == TransferEngine::kMessageValue) {
+    message_->setText(ShowText(engine_->message()));
+  } else if (name == TransferEngine::kClaimLabelsValue) {
+    ShowClaimLabels();
+  } else if (name == TransferEngine::kBarShownValue) {
+    status_->setVisible(engine_->progress_visible());
+    status_->update();
+  } else if (name == TransferEngine::kPercentValue) {
+    status_->update();
+  } else if (name == TransferEngine::kCancelValue) {
+    cancel_->setVisible(engine_->cancel_visible());
+    if (cancel_->isVisible()) cancel_->setFocus();
+  } else if (name == TransferEngine::kCancelLabelValue) {
+    cancel_label_->setVisible(engine_->cancel_label_visible());
+  } else if (name == TransferEngine::kCloseRefusedValue) {
+    QApplication::beep();
   }
 }
 

@@ -13,13 +13,13 @@ class QPushButton;
 
 namespace brisken::desktop {
 
-class TransferWindowView : public QWidget, public transfer::EngineObserver {
+class TransferWindowView : public QWidget, public ModelObserver {
  public:
   explicit TransferWindowView(std::shared_ptr<transfer::TransferEngine> engine,
                               QWidget* parent = nullptr);
   ~TransferWindowView() override;
 
-  void OnEngineChanged(transfer::EngineChange change) override;
+  void ValueChanged(std::string_view name) override;
 
  protected:
   void showEvent(QShowEvent* event) override;

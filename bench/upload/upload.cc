@@ -36,7 +36,8 @@ namespace fs = std::filesystem;
 int UploadWithAgent(const std::string& server, const std::string& file, int64_t size, bool chunked,
                     const std::string& session) {
   brisken::platform::Env* env = brisken::platform::Env::Default();
-  brisken::transfer::clsComm http(env, brisken::transfer::DefaultAsyncCtlFactory());
+  brisken::transfer::clsComm http([env] { env->ProcessPendingEvents(); },
+                                  brisken::transfer::DefaultAsyncCtlFactory());
   http.ServerName = server;
   http.PostPage = brisken::transfer::kBeginAttachmentTransactionPage;
   std::string message, location;
@@ -45,7 +46,7 @@ int UploadWithAgent(const std::string& server, const std::string& file, int64_t 
     return 1;
   }
   std::string txn = brisken::transfer::FieldValue(http.Response, "TransactionGUID");
-  brisken::transfer::FileTransmitter tx(env, http, session, chunked);
+  brisken::transfer::FileTransmitter tx(http, session, chunked);
   if (!tx.TransmitFile("bench.bin", {file, size}, &message, &location, txn)) {
     std::fprintf(stderr, "upload: %s\n", message.c_str());
     return 1;
@@ -138,8 +139,9 @@ int main(int argc, char** argv) {
   // curl posts the very request the agent sends whole: the fields, the file and the trailer.
   std::string txn_reply;
   {
-    brisken::transfer::clsComm http(brisken::platform::Env::Default(),
-                                    brisken::transfer::DefaultAsyncCtlFactory());
+    brisken::transfer::clsComm http(
+        [] { brisken::platform::Env::Default()->ProcessPendingEvents(); },
+        brisken::transfer::DefaultAsyncCtlFactory());
     http.ServerName = name;
     http.PostPage = brisken::transfer::kBeginAttachmentTransactionPage;
     std::string message;

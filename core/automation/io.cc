@@ -59,7 +59,7 @@ IO::IO(ProcessState& state) : state_(state) {
   // must find the process initialised and its page-set values as they are.
   if (state_.live_io_objects++ > 0) return;
   state_.initialised = false;
-  state_.capture_on = false;
+  state_.media.capture_on = false;
   state_.command_status.clear();
   state_.scale_factor = 52000;
   state_.temp_file_location = -1;
@@ -75,7 +75,7 @@ IO::~IO() {
   --state_.live_io_objects;
   if (myIO_) myIO_->CurrentStatus = nullptr;
   helper_open_ = false;
-  media::StopPrintCapture(state_);
+  media::StopPrintCapture(MediaDepsOf(state_));
   state_.lists.ClearList(ListKind::kPhotos);
   state_.lists.ClearList(ListKind::kPrintDocs);
   state_.lists.ClearList(ListKind::kEstimates);
@@ -85,10 +85,12 @@ IO::~IO() {
 void IO::Init() {
   if (state_.initialised) return;
   state_.command_status = "Failed";
-  state_.initialised = config::OpenSession(state_);
+  state_.initialised =
+      config::OpenSession(state_.env, state_.temp_file_location, &state_.session_folder,
+                          &state_.session_lock, &state_.command_status);
   if (!state_.initialised) return;
   state_.command_status = "OK";
-  state_.capture_on = false;
+  state_.media.capture_on = false;
   state_.lists.ClearList(ListKind::kPrintDocs);
   state_.lists.ClearList(ListKind::kPhotos);
   state_.lists.ClearList(ListKind::kFiles);
@@ -227,10 +229,10 @@ std::string IO::SelectWorkfilePhotos(const std::string&, const std::string&) {
 bool IO::EnablePrintCapture() {
   state_.settings.LoadSettings();
   if (state_.pdf_printer_name.empty()) state_.pdf_printer_name = "Varlow IT";
-  return media::StartPrintCapture(state_);
+  return media::StartPrintCapture(MediaDepsOf(state_), state_.initialised);
 }
 
-bool IO::SelectFile() { return media::SelectFile(state_); }
+bool IO::SelectFile() { return media::SelectFile(MediaDepsOf(state_)); }
 
 bool IO::SelectEstimate() {
   state_.handoff.auto_select = false;
@@ -388,7 +390,7 @@ bool IO::CleanUp() {
 
 void IO::OnTimerPulse() {
   if (!helper_open_) return;
-  media::PollPrintCapture(state_);
+  media::PollPrintCapture(MediaDepsOf(state_));
   if (session_ready_ && on_publish_info) on_publish_info();
 }
 

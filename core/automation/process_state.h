@@ -42,7 +42,6 @@ struct ProcessState {
   int live_io_objects = 0;  // IO objects alive in the process
   bool initialised = false;
   std::string command_status;
-  bool capture_on = false;
   std::string session_folder;  // "" until OpenSession has chosen it
   // Held while this process owns the session folder; a running transfer shares it to its end.
   std::shared_ptr<platform::ExclusiveFile> session_lock;

@@ -27,10 +27,17 @@ ems::EstimatePickRequest EstimatePickRequestOf(const ProcessState& state) {
   return r;
 }
 
+media::MediaDeps MediaDepsOf(ProcessState& state) {
+  return {state.env,          state.ui,     &state.settings.record(),
+          &state.lists,       &state.media, state.session_folder,
+          state.max_k_per_pdf};
+}
+
 media::PhotoPickerDeps PhotoPickerDepsOf(ProcessState& state) {
   return {state.env, state.ui, &state.settings,
           [&state](const std::string& source, std::string* error) {
-            return media::AttachPhoto(state, source, error);
+            return media::AttachPhoto(MediaDepsOf(state), state.handoff.photo_pick_mode,
+                                      state.handoff.vin_match, source, error);
           }};
 }
 
@@ -39,7 +46,7 @@ media::PhotoPickRequest PhotoPickRequestOf(const ProcessState& state) {
 }
 
 transfer::TransferDeps TransferDepsOf(ProcessState& state) {
-  return {state.env,  state.ui,        &state.settings,      &state.lists,
+  return {state.env,  state.ui,        &state.settings,      state.lists,
           &state.ems, &state.transfer, state.session_folder, state.session_lock};
 }
 

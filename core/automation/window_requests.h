@@ -5,6 +5,7 @@
 #include "core/automation/process_state.h"
 #include "core/config/setup_form.h"
 #include "core/ems/estimate_picker.h"
+#include "core/media/media_deps.h"
 #include "core/media/photo_picker.h"
 #include "core/transfer/transfer_request.h"
 
@@ -15,6 +16,10 @@ config::SetupFormRequest SetupFormRequestOf(const ProcessState& state);
 
 ems::EstimatePickerDeps EstimatePickerDepsOf(ProcessState& state);
 ems::EstimatePickRequest EstimatePickRequestOf(const ProcessState& state);
+
+// Photo preparation, print capture and file attachment work on the process's session folder, item
+// lists and media state.
+media::MediaDeps MediaDepsOf(ProcessState& state);
 
 // Photos attach through AttachPhoto into the process's session folder and "Photos" list.
 media::PhotoPickerDeps PhotoPickerDepsOf(ProcessState& state);

@@ -43,12 +43,12 @@ std::string FirstMatch(const std::string& path) {
   return first == nullptr ? "" : first->name;
 }
 
-void Pause(platform::Env* env, float seconds) {
+void Pause(platform::Env* env, float seconds, const std::function<void()>& pump_events) {
   const float start = env->SecondsSinceMidnight();
   for (;;) {
     const float now = env->SecondsSinceMidnight();
     if (now < start || now > start + seconds) return;
-    env->ProcessPendingEvents();
+    pump_events();
     env->SleepForMicroseconds(10000);
   }
 }

@@ -1,6 +1,7 @@
 // Small file and text helpers used throughout the program.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "platform/env.h"
@@ -14,9 +15,9 @@ bool FileExists(const std::string& path);
 bool FolderExists(const std::string& path);
 // The first name that a listing of path (a file, a folder or a pattern) returns, or "".
 std::string FirstMatch(const std::string& path);
-// Waits until the time of day has passed start + seconds (or midnight has passed), processing
-// pending events meanwhile.
-void Pause(platform::Env* env, float seconds);
+// Waits until the time of day has passed start + seconds (or midnight has passed), calling
+// pump_events meanwhile to let pending events run.
+void Pause(platform::Env* env, float seconds, const std::function<void()>& pump_events);
 // The characters before the first NUL; "" when there is none.
 std::string TrimAtNull(const std::string& text);
 // The characters after the last ':', '\' or '/'; the whole path when it holds none of them.

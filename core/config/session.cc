@@ -5,7 +5,6 @@
 #include <memory>
 #include <optional>
 
-#include "core/automation/process_state.h"
 #include "core/config/file_helpers.h"
 #include "platform/file_lock.h"
 #include "platform/files.h"
@@ -130,13 +129,13 @@ SlotResult TakeFreeSlot(platform::Env* env, const std::string& client, std::stri
 
 }  // namespace
 
-bool OpenSession(ProcessState& state) {
-  state.session_folder.clear();
-  state.initialised = false;
+bool OpenSession(platform::Env* env, int32_t temp_file_location, std::string* folder,
+                 std::shared_ptr<platform::ExclusiveFile>* lock, std::string* error) {
+  folder->clear();
 
-  const int id = state.temp_file_location < 0 ? kInternetCacheFolder : state.temp_file_location;
+  const int id = temp_file_location < 0 ? kInternetCacheFolder : temp_file_location;
   // The shell call fills a NUL-terminated buffer of 256 characters.
-  std::string buffer = state.env->ShellFolderPath(id).substr(0, 255) + '\0';
+  std::string buffer = env->ShellFolderPath(id).substr(0, 255) + '\0';
   const std::string base = TrimAtNull(buffer);
   if (!base.empty()) {
     std::error_code ec;
@@ -145,33 +144,33 @@ bool OpenSession(ProcessState& state) {
 
   const std::string client = base + "/" + kClientFolderName;
   if (!EnsureFolder(client)) {
-    state.command_status = "Cannot create session path";
+    *error = "Cannot create session path";
     return false;
   }
 
   const std::string master = client + "/" + kMasterFileName;
   if (!FileExists(master)) {
-    CreateMasterFile(state.env, master);
+    CreateMasterFile(env, master);
     if (!FileExists(master)) {
-      state.command_status = "Cannot create master file";
+      *error = "Cannot create master file";
       return false;
     }
   }
 
   // The slot this process held until now is let go; a transfer still running keeps it.
-  state.session_lock.reset();
+  lock->reset();
   std::string session;
-  switch (TakeFreeSlot(state.env, client, &session, &state.session_lock)) {
+  switch (TakeFreeSlot(env, client, &session, lock)) {
     case SlotResult::kTaken:
       break;
     case SlotResult::kCounterFailed:
       return false;
     case SlotResult::kNoFolder:
-      state.command_status = "Cannot create session path";
+      *error = "Cannot create session path";
       return false;
   }
   platform::DeletePlainFiles(session, kSessionLockName);
-  state.session_folder = session;
+  *folder = session;
   return true;
 }
 

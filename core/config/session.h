@@ -5,11 +5,11 @@
 // eight are held the process takes the first free slot past eight.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
-namespace brisken {
-struct ProcessState;
-}
+#include "platform/env.h"
 
 namespace brisken::config {
 
@@ -19,9 +19,11 @@ inline constexpr char kSessionFolderPrefix[] = "IEUser";
 inline constexpr char kSessionLockName[] = "Session.lock";
 inline constexpr int kInternetCacheFolder = 32;
 
-// Chooses, locks, creates and empties the session folder of the process. Sets state.session_folder
-// and state.session_lock on success; on failure leaves a reason in state.command_status where
+// Chooses, locks, creates and empties the session folder of the process under the shell folder
+// temp_file_location names (-1: the internet cache). The folder and lock the process held are let
+// go first; *folder and *lock get the new ones on success. On failure *error gets a reason where
 // there is one.
-bool OpenSession(ProcessState& state);
+bool OpenSession(platform::Env* env, int32_t temp_file_location, std::string* folder,
+                 std::shared_ptr<platform::ExclusiveFile>* lock, std::string* error);
 
 }  // namespace brisken::config

@@ -36,11 +36,11 @@ bool EndsLikeWholePdf(const std::string& tail) {
   return rest.ends_with("startxref");
 }
 
-Readiness JudgeDocument(ProcessState& state, const std::string& path) {
+Readiness JudgeDocument(const MediaDeps& deps, const std::string& path) {
   const std::optional<platform::FileStamp> stamp = platform::StampOf(path);
   if (!stamp || stamp->size == 0) return Readiness::kWaiting;
-  const std::time_t now = state.env->Now();
-  WatchedDocument& seen = state.media.watched[path];
+  const std::time_t now = deps.env->Now();
+  WatchedDocument& seen = deps.media->watched[path];
   if (seen.stamp != *stamp) seen = WatchedDocument{*stamp, now, false};
   if (seen.passed) return Readiness::kPassed;
 
@@ -56,20 +56,20 @@ Readiness JudgeDocument(ProcessState& state, const std::string& path) {
 
   std::string tail, error;
   if (!platform::ReadTail(path, kTailBytes, &tail, &error)) {
-    ShowNotice(state, error + text::kLeftInPlace);
+    ShowNotice(deps.ui, error + text::kLeftInPlace);
     seen.passed = true;
     return Readiness::kPassed;
   }
   if (EndsLikeWholePdf(tail)) return Readiness::kReady;
   if (now - quiet_from < kGiveUpSeconds) return Readiness::kWaiting;
-  ShowNotice(state, path + text::kIncompletePdf + text::kLeftInPlace);
+  ShowNotice(deps.ui, path + text::kIncompletePdf + text::kLeftInPlace);
   seen.passed = true;
   return Readiness::kPassed;
 }
 
-void PassDocument(ProcessState& state, const std::string& path) {
-  auto seen = state.media.watched.find(path);
-  if (seen != state.media.watched.end()) seen->second.passed = true;
+void PassDocument(MediaState& media, const std::string& path) {
+  auto seen = media.watched.find(path);
+  if (seen != media.watched.end()) seen->second.passed = true;
 }
 
 }  // namespace brisken::media

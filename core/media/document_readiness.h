@@ -7,7 +7,7 @@
 #include <ctime>
 #include <string>
 
-#include "core/automation/process_state.h"
+#include "core/media/media_deps.h"
 
 namespace brisken::media {
 
@@ -24,13 +24,14 @@ enum class Readiness {
   kPassed,   // declined, too large or unreadable before: leave it alone
 };
 
-// Judges the document at path (and remembers what it saw in state.media.watched). An unreadable
-// document, or one that never becomes whole, is reported once in a "Notice" box and passed.
-Readiness JudgeDocument(ProcessState& state, const std::string& path);
+// Judges the document at path (and remembers what it saw in the media state's watched). An
+// unreadable document, or one that never becomes whole, is reported once in a "Notice" box and
+// passed.
+Readiness JudgeDocument(const MediaDeps& deps, const std::string& path);
 
 // Marks the version of path last judged as passed, so that it is not offered again while it stays
 // as it is.
-void PassDocument(ProcessState& state, const std::string& path);
+void PassDocument(MediaState& media, const std::string& path);
 
 // True when tail, the end of a file, ends with an end-of-file marker after a cross-reference
 // offset and nothing but white space follows it.

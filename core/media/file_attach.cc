@@ -17,12 +17,12 @@ namespace {
 using automation::ListKind;
 using platform::MsgIcon;
 
-void Show(ProcessState& state, const std::string& message, const char* title, MsgIcon icon) {
+void Show(platform::UiPort* ui, const std::string& message, const char* title, MsgIcon icon) {
   platform::MessageBox box;
   box.text = message;
   box.title = title;
   box.icon = icon;
-  state.ui->ShowMessage(box);
+  ui->ShowMessage(box);
 }
 
 }  // namespace
@@ -31,43 +31,43 @@ int64_t FileSizeLimit(int32_t max_k_per_pdf) {
   return std::max<int64_t>(static_cast<int64_t>(max_k_per_pdf) * 1024, 3000000);
 }
 
-bool SelectFile(ProcessState& state) {
+bool SelectFile(const MediaDeps& deps) {
   int attached = 0;
-  state.ui->BringToFront(kHelperWindow);
+  deps.ui->BringToFront(kHelperWindow);
 
   const std::string path =
-      config::Trim(state.ui->AskOpenFile(text::kOpenFileTitle, text::kOpenFileFilter));
+      config::Trim(deps.ui->AskOpenFile(text::kOpenFileTitle, text::kOpenFileFilter));
   if (path.empty()) {
-    Show(state, std::string(text::kAttachmentError) + text::kDialogCancelled,
+    Show(deps.ui, std::string(text::kAttachmentError) + text::kDialogCancelled,
          text::kAttachmentErrorTitle, MsgIcon::kCritical);
     return true;
   }
   // The dialog only offers existing files, but one may vanish before we look at it.
   const std::optional<int64_t> size = platform::FileSizeOf(path);
   if (!size) {
-    Show(state, std::string(text::kAttachmentError) + "File not found: " + path,
+    Show(deps.ui, std::string(text::kAttachmentError) + "File not found: " + path,
          text::kAttachmentErrorTitle, MsgIcon::kCritical);
     return true;
   }
-  if (AttachFileByName(state, path, *size)) ++attached;
+  if (AttachFileByName(deps, path, *size)) ++attached;
 
   if (attached < 1) {
-    Show(state, text::kNoFilesAttached, text::kNoFilesAttachedTitle, MsgIcon::kInformation);
+    Show(deps.ui, text::kNoFilesAttached, text::kNoFilesAttachedTitle, MsgIcon::kInformation);
   } else {
-    Show(state, std::to_string(attached) + text::kFilesAttachedTail, text::kFilesAttachedTitle,
+    Show(deps.ui, std::to_string(attached) + text::kFilesAttachedTail, text::kFilesAttachedTitle,
          MsgIcon::kInformation);
   }
   return true;
 }
 
-bool AttachFileByName(ProcessState& state, const std::string& path, int64_t size) {
+bool AttachFileByName(const MediaDeps& deps, const std::string& path, int64_t size) {
   const std::string ending =
       platform::ToUpperAscii(path.substr(path.size() - std::min<size_t>(3, path.size())));
-  if (ending == "JPG") return AddPhoto(state, path);
-  if (ending == "PDF") return ConfirmPrintDoc(state, path, text::kManualAttachment, false);
-  if (size <= FileSizeLimit(state.max_k_per_pdf))
-    return state.lists.AddListEntry(ListKind::kFiles, path, "");
-  Show(state, text::kFileTooLarge + path + ")", text::kCannotAttachFileTitle, MsgIcon::kNone);
+  if (ending == "JPG") return AddPhoto(deps, path);
+  if (ending == "PDF") return ConfirmPrintDoc(deps, path, text::kManualAttachment, false);
+  if (size <= FileSizeLimit(deps.max_k_per_pdf))
+    return deps.lists->AddListEntry(ListKind::kFiles, path, "");
+  Show(deps.ui, text::kFileTooLarge + path + ")", text::kCannotAttachFileTitle, MsgIcon::kNone);
   return false;
 }
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/automation/process_state.h"
+#include "core/media/media_deps.h"
 
 namespace brisken::media {
 
@@ -14,11 +14,11 @@ namespace brisken::media {
 int64_t FileSizeLimit(int32_t max_k_per_pdf);
 
 // Always true; the result of the choice shows in the lists and the message boxes.
-bool SelectFile(ProcessState& state);
+bool SelectFile(const MediaDeps& deps);
 
 // The routing of SelectFile for one existing file of size bytes, without the dialog and the
 // closing summary: true when it was appended to a list. A file too large for Files is refused
 // with the "Cannot Attach File" box.
-bool AttachFileByName(ProcessState& state, const std::string& path, int64_t size);
+bool AttachFileByName(const MediaDeps& deps, const std::string& path, int64_t size);
 
 }  // namespace brisken::media

@@ -29,6 +29,8 @@ struct MediaState {
   // Number of the next captured document <n>.pdf; advanced only when one joins PrintDocs.
   int16_t print_doc_counter = 0;
 
+  // The PDF printer's output in the session folder is collected.
+  bool capture_on = false;
   bool folder_monitoring = false;
   // Newest modification time already seen in the two monitored folders (index 1 and 2).
   std::time_t folder_baseline[3] = {0, 0, 0};

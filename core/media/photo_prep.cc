@@ -8,9 +8,9 @@ namespace brisken::media {
 
 using automation::ListKind;
 
-std::string NextPhotoFileName(const ProcessState& state) {
-  return platform::JoinPath(state.session_folder,
-                            "Img" + std::to_string(state.media.photo_counter) + ".jpg");
+std::string NextPhotoFileName(const MediaDeps& deps) {
+  return platform::JoinPath(deps.session_folder,
+                            "Img" + std::to_string(deps.media->photo_counter) + ".jpg");
 }
 
 bool ShrinkImage(const std::string& source, int32_t max_width, const std::string& destination,
@@ -18,35 +18,35 @@ bool ShrinkImage(const std::string& source, int32_t max_width, const std::string
   return ShrinkJpeg(source, max_width, destination, error);
 }
 
-bool AddPhoto(ProcessState& state, const std::string& path) {
-  if (!state.lists.AddListEntry(ListKind::kPhotos, path, AttachTimeCaption(state.env->Now()))) {
+bool AddPhoto(const MediaDeps& deps, const std::string& path) {
+  if (!deps.lists->AddListEntry(ListKind::kPhotos, path, AttachTimeCaption(deps.env->Now()))) {
     return false;
   }
-  ++state.media.photo_counter;
+  ++deps.media->photo_counter;
   return true;
 }
 
-bool AttachPhoto(ProcessState& state, const std::string& source, std::string* error) {
+bool AttachPhoto(const MediaDeps& deps, PickMode mode, const std::string& vin_match,
+                 const std::string& source, std::string* error) {
   // Without a session folder the numbered name would land in the root folder.
-  if (state.session_folder.empty()) {
+  if (deps.session_folder.empty()) {
     *error = "Cannot attach " + source + ": no session folder (Init has not succeeded)";
     return false;
   }
-  if (state.lists.Count(ListKind::kPhotos) >= automation::ItemLists::kMaxEntries) {
+  if (deps.lists->Count(ListKind::kPhotos) >= automation::ItemLists::kMaxEntries) {
     *error = "Cannot attach " + source + ": the Photos list is full";
     return false;
   }
-  const std::string destination = NextPhotoFileName(state);
+  const std::string destination = NextPhotoFileName(deps);
   if (!ShrinkImage(source, kPhotoWidth, destination, error)) return false;
-  state.env->ProcessPendingEvents();
-  if (!AddPhoto(state, destination)) {
+  deps.env->ProcessPendingEvents();
+  if (!AddPhoto(deps, destination)) {
     *error = "Cannot attach " + source + ": the Photos list is full";
     return false;
   }
-  if (state.handoff.photo_pick_mode == PickMode::kByVin) {
-    const int n = state.lists.Count(ListKind::kPhotos);
-    state.lists.SetCaption(ListKind::kPhotos, n,
-                           CaptionFromVINFileName(source, state.handoff.vin_match));
+  if (mode == PickMode::kByVin) {
+    const int n = deps.lists->Count(ListKind::kPhotos);
+    deps.lists->SetCaption(ListKind::kPhotos, n, CaptionFromVINFileName(source, vin_match));
   }
   return true;
 }

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/automation/process_state.h"
+#include "core/media/media_deps.h"
 
 namespace brisken::media {
 
@@ -14,7 +14,7 @@ inline constexpr int kPhotoWidth = 640;
 
 // The path the next prepared photo gets: <session folder>/Img<counter>.jpg. Does not advance the
 // counter.
-std::string NextPhotoFileName(const ProcessState& state);
+std::string NextPhotoFileName(const MediaDeps& deps);
 
 // Copies or reduces source to at most max_width pixels wide at destination (see ShrinkJpeg). False
 // with *error when the source is missing, damaged or not a JPEG, or the destination cannot be
@@ -24,12 +24,13 @@ bool ShrinkImage(const std::string& source, int32_t max_width, const std::string
 
 // Appends path to Photos with the attach time as caption and advances the photo counter. False when
 // the list is full (nothing appended, counter unchanged).
-bool AddPhoto(ProcessState& state, const std::string& path);
+bool AddPhoto(const MediaDeps& deps, const std::string& path);
 
 // The attach step of the photo picker for one photo: reduces source into the next numbered file,
 // appends it to Photos and, when the photo pick mode is "2", captions it from its file name and
-// the VIN match text. A photo that cannot be prepared is not listed and uses up no number; false
-// with *error says why.
-bool AttachPhoto(ProcessState& state, const std::string& source, std::string* error);
+// vin_match. A photo that cannot be prepared is not listed and uses up no number; false with
+// *error says why.
+bool AttachPhoto(const MediaDeps& deps, PickMode mode, const std::string& vin_match,
+                 const std::string& source, std::string* error);
 
 }  // namespace brisken::media

@@ -25,33 +25,33 @@ constexpr int kDriverNone = config::kPdfDriverNone;
 
 // The size check and, when ask is set, the question. source, when given, is where a captured
 // document stays should it be declined or too large, and the messages say so.
-bool Confirm(ProcessState& state, const std::string& path, const std::string& caption, bool ask,
+bool Confirm(const MediaDeps& deps, const std::string& path, const std::string& caption, bool ask,
              const std::string& source) {
-  const int64_t limit = static_cast<int64_t>(state.max_k_per_pdf) * 1024;
+  const int64_t limit = static_cast<int64_t>(deps.max_k_per_pdf) * 1024;
   const std::optional<int64_t> size = platform::FileSizeOf(path);
   if (!size) return false;
   if (*size > limit) {
     std::string text =
-        text::kPdfTooLargeHead + std::to_string(state.max_k_per_pdf) + text::kPdfTooLargeTail;
+        text::kPdfTooLargeHead + std::to_string(deps.max_k_per_pdf) + text::kPdfTooLargeTail;
     if (!source.empty()) text += text::kDocumentLeftAt + source;
-    ShowNotice(state, text, MsgButtons::kOk);
+    ShowNotice(deps.ui, text, MsgButtons::kOk);
     return false;
   }
   if (ask) {
     std::string text = text::kAttachPrintedDoc;
     if (!source.empty()) text += text::kDeclinedStaysAt + source;
-    if (ShowNotice(state, text, MsgButtons::kOkCancel) != MsgAnswer::kOk) return false;
+    if (ShowNotice(deps.ui, text, MsgButtons::kOkCancel) != MsgAnswer::kOk) return false;
   }
-  if (!state.lists.AddListEntry(ListKind::kPrintDocs, path, caption)) return false;
-  ++state.media.print_doc_counter;
+  if (!deps.lists->AddListEntry(ListKind::kPrintDocs, path, caption)) return false;
+  ++deps.media->print_doc_counter;
   return true;
 }
 
 // Copies a finished document to the numbered file and offers it. The original goes only once its
 // verified copy has joined PrintDocs; a declined or too large document stays where it was and is
 // not offered again. False when no copy could be made (the document is tried again later).
-bool TakeDocument(ProcessState& state, const std::string& source) {
-  const std::string destination = CapturedDocFileName(state);
+bool TakeDocument(const MediaDeps& deps, const std::string& source) {
+  const std::string destination = CapturedDocFileName(deps);
   const std::optional<platform::FileStamp> copied = platform::StampOf(source);
   std::string error;
   if (!copied || !platform::CopyFileVerified(source, destination, &error)) return false;
@@ -59,33 +59,33 @@ bool TakeDocument(ProcessState& state, const std::string& source) {
     std::remove(destination.c_str());
     return false;
   }
-  if (Confirm(state, destination, text::kDocumentCaption, true, source)) {
+  if (Confirm(deps, destination, text::kDocumentCaption, true, source)) {
     // Rewritten while the user was asked: that is a new document, which stays.
     if (platform::StampOf(source) == copied) std::remove(source.c_str());
   } else {
     std::remove(destination.c_str());
-    PassDocument(state, source);
+    PassDocument(*deps.media, source);
   }
   return true;
 }
 
 // The printer writes File*.pdf (or File*.xdf) into the session folder; one document per pulse.
-void CollectFromSessionFolder(ProcessState& state, const std::string& pattern) {
+void CollectFromSessionFolder(const MediaDeps& deps, const std::string& pattern) {
   std::vector<platform::DirEntry> found =
-      platform::ListDirectory(state.session_folder, pattern, false);
+      platform::ListDirectory(deps.session_folder, pattern, false);
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
     return platform::ToUpperAscii(a.name) < platform::ToUpperAscii(b.name);
   });
   for (const platform::DirEntry& entry : found) {
-    const std::string full = platform::JoinPath(state.session_folder, entry.name);
-    if (!config::FileExists(full) || JudgeDocument(state, full) != Readiness::kReady) continue;
-    if (TakeDocument(state, full)) return;
+    const std::string full = platform::JoinPath(deps.session_folder, entry.name);
+    if (!config::FileExists(full) || JudgeDocument(deps, full) != Readiness::kReady) continue;
+    if (TakeDocument(deps, full)) return;
   }
 }
 
 // Drops what the polls remember of documents no longer there.
-void ForgetVanished(ProcessState& state) {
-  std::erase_if(state.media.watched,
+void ForgetVanished(MediaState& media) {
+  std::erase_if(media.watched,
                 [](const auto& seen) { return !platform::StampOf(seen.first).has_value(); });
 }
 
@@ -101,72 +101,74 @@ std::time_t FirstBaseline() {
 
 }  // namespace
 
-platform::MsgAnswer ShowNotice(ProcessState& state, const std::string& text,
+platform::MsgAnswer ShowNotice(platform::UiPort* ui, const std::string& text,
                                platform::MsgButtons buttons) {
   platform::MessageBox box;
   box.text = text;
   box.title = text::kNoticeTitle;
   box.buttons = buttons;
   box.system_modal = true;
-  return state.ui->ShowMessage(box);
+  return ui->ShowMessage(box);
 }
 
-std::string CapturedDocFileName(const ProcessState& state) {
-  return platform::JoinPath(state.session_folder,
-                            std::to_string(state.media.print_doc_counter) + ".pdf");
+std::string CapturedDocFileName(const MediaDeps& deps) {
+  return platform::JoinPath(deps.session_folder,
+                            std::to_string(deps.media->print_doc_counter) + ".pdf");
 }
 
-bool StartPrintCapture(ProcessState& state) {
-  if (state.capture_on || !state.initialised) return false;
-  const config::SettingsRecord& settings = state.settings.record();
+bool StartPrintCapture(const MediaDeps& deps, bool initialised) {
+  MediaState& media = *deps.media;
+  if (media.capture_on || !initialised) return false;
+  const config::SettingsRecord& settings = *deps.settings;
   if (settings.monitor_pdf_path == 1) {
-    state.media.folder_baseline[1] = NewestPdfTime(settings.pdf_source_path[1]);
-    state.media.folder_baseline[2] = NewestPdfTime(settings.pdf_source_path[2]);
-    state.media.folder_monitoring = true;
+    media.folder_baseline[1] = NewestPdfTime(settings.pdf_source_path[1]);
+    media.folder_baseline[2] = NewestPdfTime(settings.pdf_source_path[2]);
+    media.folder_monitoring = true;
   }
   switch (settings.pdf_driver) {
     case kDriverNone:
       // Folder monitoring only; capture-on stays clear, so the next call takes fresh baselines.
       return true;
     case kDriverWin2Pdf: {
-      const std::string registry = RegistryFileOf(state);
+      const std::string registry = deps.env->RegistryFile();
       DeleteRegistryValue(registry, kWin2PdfKey, kWin2PdfValueName);
       SetRegistryValue(registry, kWin2PdfKey, kWin2PdfValueName,
-                       platform::JoinPath(state.session_folder, "File%.xdf"), kRegString);
-      state.capture_on = true;
+                       platform::JoinPath(deps.session_folder, "File%.xdf"), kRegString);
+      media.capture_on = true;
       return true;
     }
     default:
-      state.capture_on = true;
+      media.capture_on = true;
       return true;
   }
 }
 
-void StopPrintCapture(ProcessState& state) {
-  state.media.folder_monitoring = false;
-  if (state.settings.record().pdf_driver == kDriverWin2Pdf) {
-    DeleteRegistryValue(RegistryFileOf(state), kWin2PdfKey, kWin2PdfValueName);
+void StopPrintCapture(const MediaDeps& deps) {
+  deps.media->folder_monitoring = false;
+  if (deps.settings->pdf_driver == kDriverWin2Pdf) {
+    DeleteRegistryValue(deps.env->RegistryFile(), kWin2PdfKey, kWin2PdfValueName);
   }
-  state.capture_on = false;
+  deps.media->capture_on = false;
 }
 
-void PollPrintCapture(ProcessState& state) {
-  if (state.media.polling) return;
-  state.media.polling = true;
-  const config::SettingsRecord& settings = state.settings.record();
-  if (state.media.folder_monitoring && settings.monitor_pdf_path == 1) {
-    CheckPdfFolder(state, settings.pdf_source_path[1], &state.media.folder_baseline[1]);
+void PollPrintCapture(const MediaDeps& deps) {
+  MediaState& media = *deps.media;
+  if (media.polling) return;
+  media.polling = true;
+  const config::SettingsRecord& settings = *deps.settings;
+  if (media.folder_monitoring && settings.monitor_pdf_path == 1) {
+    CheckPdfFolder(deps, settings.pdf_source_path[1], &media.folder_baseline[1]);
     // The same folder named twice is one inbox.
     if (!platform::SameFolder(settings.pdf_source_path[1], settings.pdf_source_path[2])) {
-      CheckPdfFolder(state, settings.pdf_source_path[2], &state.media.folder_baseline[2]);
+      CheckPdfFolder(deps, settings.pdf_source_path[2], &media.folder_baseline[2]);
     }
   }
-  if (state.capture_on && settings.pdf_driver != kDriverNone && !state.session_folder.empty()) {
-    CollectFromSessionFolder(state,
+  if (media.capture_on && settings.pdf_driver != kDriverNone && !deps.session_folder.empty()) {
+    CollectFromSessionFolder(deps,
                              settings.pdf_driver == kDriverWin2Pdf ? "File*.xdf" : "File*.pdf");
   }
-  ForgetVanished(state);
-  state.media.polling = false;
+  ForgetVanished(media);
+  media.polling = false;
 }
 
 std::time_t NewestPdfTime(const std::string& folder) {
@@ -178,7 +180,7 @@ std::time_t NewestPdfTime(const std::string& folder) {
   return newest;
 }
 
-bool CheckPdfFolder(ProcessState& state, const std::string& folder, std::time_t* baseline) {
+bool CheckPdfFolder(const MediaDeps& deps, const std::string& folder, std::time_t* baseline) {
   if (!config::FolderExists(folder)) return false;
   const std::time_t at_entry = *baseline;
   std::time_t latest = at_entry;
@@ -194,9 +196,9 @@ bool CheckPdfFolder(ProcessState& state, const std::string& folder, std::time_t*
     if (!config::FileExists(full)) continue;
     const std::optional<std::time_t> t = platform::ModifiedTimeOf(full);
     if (!t || *t <= at_entry) continue;
-    const Readiness readiness = JudgeDocument(state, full);
+    const Readiness readiness = JudgeDocument(deps, full);
     if (readiness == Readiness::kWaiting ||
-        (readiness == Readiness::kReady && !TakeDocument(state, full))) {
+        (readiness == Readiness::kReady && !TakeDocument(deps, full))) {
       below_waiting = std::min(below_waiting, *t - 1);
       continue;
     }
@@ -207,9 +209,9 @@ bool CheckPdfFolder(ProcessState& state, const std::string& folder, std::time_t*
   return found;
 }
 
-bool ConfirmPrintDoc(ProcessState& state, const std::string& path, const std::string& caption,
+bool ConfirmPrintDoc(const MediaDeps& deps, const std::string& path, const std::string& caption,
                      bool ask) {
-  return Confirm(state, path, caption, ask, "");
+  return Confirm(deps, path, caption, ask, "");
 }
 
 }  // namespace brisken::media

@@ -7,8 +7,6 @@
 
 namespace brisken::media {
 
-std::string RegistryFileOf(const ProcessState& state) { return state.env->RegistryFile(); }
-
 void SetRegistryValue(const std::string& registry_file, const std::string& key,
                       const std::string& name, const std::string& data, int type) {
   if (type != kRegString && type != kRegDword) return;

@@ -4,17 +4,12 @@
 
 #include <string>
 
-#include "core/automation/process_state.h"
-
 namespace brisken::media {
 
 inline constexpr char kWin2PdfKey[] = "HKEY_CURRENT_USER\\Software\\Dane Prairie Systems\\Win2PDF";
 inline constexpr char kWin2PdfValueName[] = "PDFFileName";
 inline constexpr int kRegString = 1;  // REG_SZ
 inline constexpr int kRegDword = 4;   // REG_DWORD
-
-// The registry file of the user the process runs for.
-std::string RegistryFileOf(const ProcessState& state);
 
 // Both ignore every failure, as the printer's setting is only a convenience for the user.
 void SetRegistryValue(const std::string& registry_file, const std::string& key,

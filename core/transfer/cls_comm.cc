@@ -48,7 +48,7 @@ bool clsComm::SendFile(const std::string& remote_name, std::string* message,
   RaiseProgress(12);
   if (!Post(body, &FileToSend, kFileAttempts, message)) return false;
   RaiseProgress(100);
-  env_->ProcessPendingEvents();
+  PumpEvents();
   return true;
 }
 

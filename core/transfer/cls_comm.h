@@ -8,7 +8,6 @@
 #include <string>
 
 #include "core/transfer/async_ctl_factory.h"
-#include "platform/env.h"
 
 namespace brisken::transfer {
 
@@ -17,8 +16,10 @@ inline constexpr int kFileAttempts = 4;
 
 class clsComm {
  public:
-  // factory: where AsyncCtl instances come from; env: lets pending events run after a request.
-  clsComm(platform::Env* env, AsyncCtlFactory* factory) : env_(env), factory_(factory) {}
+  // pump_events: lets pending events run after a file request; factory: where AsyncCtl instances
+  // come from.
+  clsComm(std::function<void()> pump_events, AsyncCtlFactory* factory)
+      : pump_events_(std::move(pump_events)), factory_(factory) {}
 
   std::string ServerName;
   std::string FileToSend;
@@ -49,6 +50,8 @@ class clsComm {
 
   // Number of posts made by the last request, retries included.
   int attempts() const { return attempts_; }
+  // Lets pending events run, as after a file request.
+  void PumpEvents() { pump_events_(); }
 
  private:
   // file: streamed behind body, or nullptr for a text request.
@@ -59,7 +62,7 @@ class clsComm {
     if (Progress) Progress(percent);
   }
 
-  platform::Env* env_;
+  std::function<void()> pump_events_;
   AsyncCtlFactory* factory_;
   int attempts_ = 0;
 };

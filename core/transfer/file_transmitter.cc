@@ -72,7 +72,7 @@ bool FileTransmitter::TransmitWhole(const std::string& remote_name, const Transm
 
 void FileTransmitter::ChunkDone(int64_t n) {
   if (clsHTTP_Progress) clsHTTP_Progress(100);
-  env_->ProcessPendingEvents();
+  clsHTTP.PumpEvents();
   BytesDone += n;
 }
 

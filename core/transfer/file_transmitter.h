@@ -11,7 +11,6 @@
 #include <string>
 
 #include "core/transfer/cls_comm.h"
-#include "platform/env.h"
 
 namespace brisken::transfer {
 
@@ -32,13 +31,10 @@ struct TransmitSource {
 
 class FileTransmitter {
  public:
-  // http: the window's request poster, its ServerName and Secure already set; session_folder:
-  // where the chunk folder goes; env: lets pending events run after each chunk.
-  FileTransmitter(platform::Env* env, clsComm& http, std::string session_folder, bool chunk_files)
-      : session_folder(std::move(session_folder)),
-        chunk_files(chunk_files),
-        env_(env),
-        clsHTTP(http) {}
+  // http: the window's request poster, its ServerName and Secure already set, which also lets
+  // pending events run after each chunk; session_folder: where the chunk folder goes.
+  FileTransmitter(clsComm& http, std::string session_folder, bool chunk_files)
+      : session_folder(std::move(session_folder)), chunk_files(chunk_files), clsHTTP(http) {}
 
   std::string session_folder;
   bool chunk_files = true;
@@ -70,7 +66,6 @@ class FileTransmitter {
                         const std::string& transaction_guid, int64_t* sent);
   void ChunkDone(int64_t n);
 
-  platform::Env* env_;
   clsComm& clsHTTP;
 };
 

@@ -18,45 +18,35 @@ using platform::MsgIcon;
 TransferEngine::TransferEngine(TransferRequest request, TransferDeps deps)
     : request_(std::move(request)), deps_(std::move(deps)) {
   caption_ = text::kDesignCaption;
-  clsHTTP_ = std::make_unique<clsComm>(deps_.env, PosterFactory(*deps_.transfer));
+  clsHTTP_ = std::make_unique<clsComm>([this] { Pump(); }, PosterFactory(*deps_.transfer));
   clsHTTP_->ServerName = request_.server;
   clsHTTP_->Secure = request_.secure;
   clsHTTP_->Progress = [this](int16_t p) { clsHTTP_Progress(p); };
-  transmitter_ = std::make_unique<FileTransmitter>(deps_.env, *clsHTTP_, deps_.session_folder,
-                                                   request_.chunk_files);
+  transmitter_ =
+      std::make_unique<FileTransmitter>(*clsHTTP_, deps_.session_folder, request_.chunk_files);
   transmitter_->clsHTTP_Progress = [this](int16_t p) { clsHTTP_Progress(p); };
 }
 
 TransferEngine::~TransferEngine() = default;
 
-void TransferEngine::RemoveObserver(EngineObserver* observer) {
-  observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
-}
-
-void TransferEngine::Notify(EngineChange change) {
-  // A copy: an observer may remove itself while it hears the change.
-  std::vector<EngineObserver*> observers = observers_;
-  for (EngineObserver* o : observers) o->OnEngineChanged(change);
-}
-
 void TransferEngine::SetCaption(const std::string& caption) {
   caption_ = caption;
-  Notify(EngineChange::kCaption);
+  notifier_.ValueChanged(kCaptionValue);
 }
 
 void TransferEngine::SetMessage(const std::string& message) {
   message_ = message;
-  Notify(EngineChange::kMessage);
+  notifier_.ValueChanged(kMessageValue);
 }
 
 void TransferEngine::SetCancelVisible(bool visible) {
   cancel_visible_ = visible;
-  Notify(EngineChange::kCancelButton);
+  notifier_.ValueChanged(kCancelValue);
 }
 
 void TransferEngine::SetCancelLabelVisible(bool visible) {
   cancel_label_visible_ = visible;
-  Notify(EngineChange::kCancelLabel);
+  notifier_.ValueChanged(kCancelLabelValue);
 }
 
 void TransferEngine::Activate() {
@@ -69,7 +59,7 @@ void TransferEngine::Activate() {
   phase_ = Phase::kFinished;
   clsHTTP_->Progress = nullptr;
   deps_.session_lock.reset();  // the run no longer needs the session folder
-  config::Pause(deps_.env, deps_.transfer->close_pause_seconds);
+  Pause(deps_.transfer->close_pause_seconds);
   Close();
 }
 
@@ -81,7 +71,7 @@ void TransferEngine::CancelClicked() {
 
 bool TransferEngine::QueryClose() {
   if (phase_ != Phase::kRunning) return true;
-  Notify(EngineChange::kCloseRefused);
+  notifier_.ValueChanged(kCloseRefusedValue);
   return false;
 }
 
@@ -94,7 +84,7 @@ void TransferEngine::Close() {
   if (phase_ == Phase::kClosed) return;
   phase_ = Phase::kClosed;
   deps_.session_lock.reset();
-  Notify(EngineChange::kClosed);
+  notifier_.ValueChanged(kClosedValue);
   deps_.ui->CloseWindow(text::kWindowName);
   if (deps_.transfer->window.get() == this) deps_.transfer->window.reset();
 }
@@ -138,7 +128,7 @@ bool TransferEngine::RunCommand() {
 void TransferEngine::DrawStatus(int16_t percent) {
   percent_ = percent;
   bar_extent_ = std::max(bar_extent_, percent);
-  Notify(EngineChange::kProgress);
+  notifier_.ValueChanged(kPercentValue);
   Pump();
 }
 
@@ -146,6 +136,10 @@ void TransferEngine::clsHTTP_Progress(int16_t percent) {
   if (total_bytes_ == 0) return;
   DrawStatus(UploadBarPercent(transmitter_->BytesDone, transmitter_->CurrentTransferSize, percent,
                               total_bytes_));
+}
+
+void TransferEngine::Pause(float seconds) {
+  config::Pause(deps_.env, seconds, [this] { Pump(); });
 }
 
 MsgAnswer TransferEngine::Ask(const std::string& text, const char* title, MsgButtons buttons,
@@ -180,15 +174,19 @@ bool TransferEngine::ReadAssignment(std::string* message) {
   const std::string& reply = sent.body;
   if (!ReadInfoSucceeded(reply, message)) return false;
   *message = text::kDisplayingStatus;
-  claim_label_ = text::kClaimPrefix + FieldValue(reply, "ClaimNumber");
-  policy_label_ = text::kPolicyPrefix + FieldValue(reply, "PolicyNumber");
-  ins_co_label_ = text::kInsCoPrefix + FieldValue(reply, "CompanyName");
-  claim_labels_visible_ = true;
-  Notify(EngineChange::kClaimLabels);
-  percent_ = 0;
-  bar_extent_ = 0;
-  progress_visible_ = true;
-  Notify(EngineChange::kProgressCleared);
+  {
+    // The claim shows with an empty bar: nothing runs between the two.
+    ModelNotifier::Change change(notifier_);
+    claim_label_ = text::kClaimPrefix + FieldValue(reply, "ClaimNumber");
+    policy_label_ = text::kPolicyPrefix + FieldValue(reply, "PolicyNumber");
+    ins_co_label_ = text::kInsCoPrefix + FieldValue(reply, "CompanyName");
+    claim_labels_visible_ = true;
+    notifier_.ValueChanged(kClaimLabelsValue);
+    percent_ = 0;
+    bar_extent_ = 0;
+    progress_visible_ = true;
+    notifier_.ValueChanged(kBarShownValue);
+  }
   *message = kOkMessage;
   return true;
 }

@@ -2,7 +2,8 @@
 // per window, the server readers the roads and the assignment writer call back, the progress bar,
 // the cancel request and the refusal to close while work runs. A view shows the caption, the
 // message label, the claim labels, the bar and the Cancel button and hears every change through
-// EngineObserver; it calls Activate when first shown and forwards Cancel and close requests.
+// notifier(); it calls Activate when first shown and forwards Cancel and close requests. Pending
+// events run only at the window's pump points, through the notifier's guard.
 //
 // The window is made from a TransferRequest (what to do) and TransferDeps (what it works with); it
 // reads nothing else from the process. Every post goes through the poster factory of the transfer
@@ -18,31 +19,13 @@
 
 #include "core/ems/assignment_writer.h"
 #include "core/estimate_summary.h"
+#include "core/model_observer.h"
 #include "core/transfer/cls_comm.h"
 #include "core/transfer/file_transmitter.h"
 #include "core/transfer/protocol.h"
 #include "core/transfer/transfer_request.h"
 
 namespace brisken::transfer {
-
-// What changed in the window's model.
-enum class EngineChange {
-  kCaption,
-  kMessage,
-  kClaimLabels,      // texts and visibility of the three claim labels
-  kProgressCleared,  // the bar was emptied and shown
-  kProgress,         // percent() moved
-  kCancelButton,
-  kCancelLabel,
-  kCloseRefused,  // a close was asked for while work runs: the view beeps
-  kClosed,
-};
-
-class EngineObserver {
- public:
-  virtual ~EngineObserver() = default;
-  virtual void OnEngineChanged(EngineChange change) = 0;
-};
 
 // One step of an upload.
 struct UploadStep {
@@ -76,6 +59,18 @@ class TransferEngine final : public ems::AssignmentWindow,
   // Where a window is in its life: made, running its command, done, closed.
   enum class Phase { kLoaded, kRunning, kFinished, kClosed };
 
+  // Names of the values the window shows, as ValueChanged gives them.
+  static constexpr char kCaptionValue[] = "caption";
+  static constexpr char kMessageValue[] = "message";
+  static constexpr char kClaimLabelsValue[] = "claim labels";  // their texts and visibility
+  static constexpr char kBarShownValue[] = "bar shown";        // the bar was emptied and shown
+  static constexpr char kPercentValue[] = "percent";           // percent() and bar_extent()
+  static constexpr char kCancelValue[] = "cancel";             // cancel_visible()
+  static constexpr char kCancelLabelValue[] = "cancel label";
+  // A close was asked for while work runs: a view beeps.
+  static constexpr char kCloseRefusedValue[] = "close refused";
+  static constexpr char kClosedValue[] = "closed";
+
   // Loads the window and makes the request poster for the server the request names.
   TransferEngine(TransferRequest request, TransferDeps deps);
   ~TransferEngine();
@@ -86,8 +81,7 @@ class TransferEngine final : public ems::AssignmentWindow,
   std::function<void(const std::string&, const std::string&)> CurrentStatus;
   // Why the run ended in "ERROR", in one line (FailureDetail); "" before that.
   const std::string& failure_detail() const { return failure_detail_; }
-  void AddObserver(EngineObserver* observer) { observers_.push_back(observer); }
-  void RemoveObserver(EngineObserver* observer);
+  ModelNotifier& notifier() { return notifier_; }
 
   // What the window shows.
   const std::string& caption() const { return caption_; }
@@ -121,7 +115,8 @@ class TransferEngine final : public ems::AssignmentWindow,
   void Activate();
   // cmdCancel: asks the running road to stop at its next cancel point.
   void CancelClicked();
-  // A request to close the window: refused (and kCloseRefused told) until the command has ended.
+  // A request to close the window: refused (and kCloseRefusedValue told) until the command has
+  // ended.
   bool QueryClose();
   // Closes the window unless QueryClose refuses; true when it is closed.
   bool RequestClose();
@@ -149,12 +144,14 @@ class TransferEngine final : public ems::AssignmentWindow,
   bool DownloadMIEFile();
 
  private:
-  void Notify(EngineChange change);
   void SetCaption(const std::string& caption);
   void SetMessage(const std::string& message);
   void SetCancelVisible(bool visible);
   void SetCancelLabelVisible(bool visible);
-  void Pump() { deps_.env->ProcessPendingEvents(); }
+  // The window's pump points: pending events run here unless a change is under way.
+  void Pump() { notifier_.PumpEvents(deps_.env); }
+  // Waits this long while pending events run.
+  void Pause(float seconds);
   void Close();
   platform::MsgAnswer Ask(const std::string& text, const char* title, platform::MsgButtons buttons,
                           platform::MsgIcon icon);
@@ -184,7 +181,7 @@ class TransferEngine final : public ems::AssignmentWindow,
   TransferDeps deps_;
   std::unique_ptr<clsComm> clsHTTP_;
   std::unique_ptr<FileTransmitter> transmitter_;
-  std::vector<EngineObserver*> observers_;
+  ModelNotifier notifier_;
 
   std::string caption_;
   std::string message_;

@@ -28,9 +28,11 @@ struct TransferRequest {
 struct TransferDeps {
   platform::Env* env = nullptr;
   platform::UiPort* ui = nullptr;
-  config::Settings* settings = nullptr;          // the delivery locations
-  const automation::ItemLists* lists = nullptr;  // what an upload sends
-  ems::EmsState* ems = nullptr;                  // reads an estimate's header again at its step
+  config::Settings* settings = nullptr;  // the delivery locations
+  // What an upload sends, as the lists held it when the window was made: the page that asked for
+  // it may go, and its lists with it, while the upload runs.
+  automation::ItemLists lists;
+  ems::EmsState* ems = nullptr;       // reads an estimate's header again at its step
   TransferState* transfer = nullptr;  // the poster factory, the format chooser, the open window
   // The session folder of the run, and the lock that keeps it this process's until the run ends,
   // whatever a later Init does.

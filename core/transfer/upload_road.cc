@@ -106,13 +106,13 @@ void TransferEngine::WaitBeforeRetry(int round) {
   const int seconds =
       round > 5 ? kMaxRetryWaitSeconds : std::min(kMaxRetryWaitSeconds, 1 << (round - 1));
   SetMessage(text::kWaitingPrefix + std::to_string(seconds) + text::kWaitingSuffix);
-  config::Pause(deps_.env, static_cast<float>(seconds));
+  Pause(static_cast<float>(seconds));
 }
 
 bool TransferEngine::AccumulateUploadSteps(std::string* message) {
   steps_.clear();
   steps_.push_back({UploadStep::kBegin, "", 1});
-  const automation::ItemLists& lists = *deps_.lists;
+  const automation::ItemLists& lists = deps_.lists;
   const std::pair<ListKind, UploadStep::Kind> kFileLists[] = {
       {ListKind::kPrintDocs, UploadStep::kPrintDocument},
       {ListKind::kPhotos, UploadStep::kImage},

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "core/automation/io.h"
+#include "core/automation/window_requests.h"
 #include "core/media/file_attach.h"
 #include "core/transfer/off_thread_poster.h"
 #include "core/transfer/transfer_engine.h"
@@ -23,8 +24,6 @@ using brisken::testing::AnswerNextModal;
 using brisken::testing::CheckWindowAsShown;
 using brisken::testing::ClickButtonNamed;
 using brisken::testing::DataupServer;
-using brisken::transfer::EngineChange;
-using brisken::transfer::EngineObserver;
 using brisken::transfer::TransferEngine;
 
 namespace {
@@ -33,13 +32,13 @@ constexpr int kRunTimeoutMs = 120000;
 constexpr char kSecondStep[] = "Uploading Step 2 of 3";
 
 // Hears the engine the window shows, to look at the window at the moments that matter.
-class Probe : public EngineObserver {
+class Probe : public brisken::ModelObserver {
  public:
-  std::function<void(EngineChange)> on_change;
+  std::function<void(std::string_view)> on_change;
   int close_refusals = 0;
-  void OnEngineChanged(EngineChange change) override {
-    if (change == EngineChange::kCloseRefused) ++close_refusals;
-    if (on_change) on_change(change);
+  void ValueChanged(std::string_view name) override {
+    if (name == TransferEngine::kCloseRefusedValue) ++close_refusals;
+    if (on_change) on_change(name);
   }
 };
 
@@ -65,7 +64,8 @@ class TransferWindowTest : public QObject {
     brisken::automation::IO& io = sandbox_->agent().io();  // opens the session the lists live in
     const std::string file =
         sandbox_->dir().WriteFile("estimate notes.txt", std::string(200000, 'n'));
-    QVERIFY(brisken::media::AttachFileByName(sandbox_->state(), file, 200000));
+    QVERIFY(brisken::media::AttachFileByName(brisken::automation::MediaDepsOf(sandbox_->state()),
+                                             file, 200000));
     io.on_io_status = [this](const std::string& status, const std::string& message) {
       events_ << QString::fromStdString(status + "/" + message);
     };
@@ -75,7 +75,7 @@ class TransferWindowTest : public QObject {
     QVERIFY(window_ != nullptr);
     engine_ = sandbox_->state().transfer.window;
     QVERIFY(engine_ != nullptr);
-    engine_->AddObserver(&probe_);
+    engine_->notifier().AddObserver(&probe_);
   }
   template <typename T>
   T* Control(const char* name) {
@@ -100,7 +100,7 @@ class TransferWindowTest : public QObject {
     probe_ = Probe();
   }
   void cleanup() {
-    if (engine_) engine_->RemoveObserver(&probe_);
+    if (engine_) engine_->notifier().RemoveObserver(&probe_);
     engine_.reset();
     sandbox_.reset();
   }
@@ -115,8 +115,8 @@ class TransferWindowTest : public QObject {
     // The bar follows the engine's extent: blue up to it, the picture's own colour after it.
     bool mid_bar_checked = false, full_bar_checked = false;
     QString title, claim, policy, company;
-    probe_.on_change = [&](EngineChange change) {
-      if (change != EngineChange::kProgress) return;
+    probe_.on_change = [&](std::string_view name) {
+      if (name != TransferEngine::kPercentValue) return;
       auto* bar = Control<QWidget>("picStatus");
       const int extent = engine_->bar_extent();
       if (bar == nullptr || !bar->isVisible()) return;

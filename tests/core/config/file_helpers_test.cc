@@ -99,7 +99,7 @@ TEST(FileHelpersTest, PauseWaitsOnTheClockAndPumpsEvents) {
   testing::TempDir dir;
   testing::FakeEnv env(dir.path());
   env.pump_step = 0.1f;
-  Pause(&env, 0.5f);
+  Pause(&env, 0.5f, [&env] { env.ProcessPendingEvents(); });
   EXPECT_GE(env.seconds_, 36000.5f);
   EXPECT_GE(env.pumps, 3);
 
@@ -112,7 +112,7 @@ TEST(FileHelpersTest, PauseWaitsOnTheClockAndPumpsEvents) {
     }
   } wrap(dir.path());
   wrap.seconds_ = 86399.8f;
-  Pause(&wrap, 0.5f);
+  Pause(&wrap, 0.5f, [&wrap] { wrap.ProcessPendingEvents(); });
   EXPECT_LT(wrap.seconds_, 1.0f);
 }
 

@@ -23,6 +23,12 @@ namespace {
 
 using testing::ReadFileBytes;
 
+// Opens a session for s the way Init does.
+bool Open(ProcessState& s) {
+  return OpenSession(s.env, s.temp_file_location, &s.session_folder, &s.session_lock,
+                     &s.command_status);
+}
+
 std::string Counter(int16_t value) {
   return std::string{static_cast<char>(value & 0xFF), static_cast<char>((value >> 8) & 0xFF)};
 }
@@ -43,7 +49,7 @@ class SessionTest : public ::testing::Test {
 };
 
 TEST_F(SessionTest, FirstRunCreatesClientFolderAndCounter) {
-  ASSERT_TRUE(OpenSession(state));
+  ASSERT_TRUE(Open(state));
   EXPECT_EQ(state.session_folder, Client() + "/IEUser1");
   EXPECT_TRUE(std::filesystem::is_directory(state.session_folder));
   EXPECT_EQ(ReadFileBytes(Master()), Counter(2));
@@ -52,7 +58,7 @@ TEST_F(SessionTest, FirstRunCreatesClientFolderAndCounter) {
 // FAT, exFAT and some network mounts (reachable through TempFileLocation) have no hard links.
 TEST_F(SessionTest, FirstRunWorksWithoutHardLinks) {
   env.hard_links = false;
-  ASSERT_TRUE(OpenSession(state)) << state.command_status;
+  ASSERT_TRUE(Open(state)) << state.command_status;
   EXPECT_EQ(state.session_folder, Client() + "/IEUser1");
   EXPECT_EQ(ReadFileBytes(Master()), Counter(2));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Client()), {}), 2);  // no leftovers
@@ -75,7 +81,7 @@ TEST_F(SessionTest, CounterValues) {
   for (const Case& c : cases) {
     SetCounter(c.stored);
     ProcessState s(&env, &ui);
-    ASSERT_TRUE(OpenSession(s)) << c.folder;
+    ASSERT_TRUE(Open(s)) << c.folder;
     EXPECT_EQ(platform::BaseNameOf(s.session_folder), c.folder);
     EXPECT_EQ(ReadFileBytes(Master()), Counter(c.left)) << c.folder;
   }
@@ -86,7 +92,7 @@ TEST_F(SessionTest, EmptiesOnlyPlainFilesOfTheSlot) {
   dir.WriteFile(Client().substr(dir.path().size() + 1) + "/IEUser4/old.jpg", "x");
   dir.WriteFile(Client().substr(dir.path().size() + 1) + "/IEUser4/Chunks/c1", "x");
   dir.WriteFile(Client().substr(dir.path().size() + 1) + "/IEUser5/other.jpg", "x");
-  ASSERT_TRUE(OpenSession(state));
+  ASSERT_TRUE(Open(state));
   EXPECT_FALSE(std::filesystem::exists(state.session_folder + "/old.jpg"));
   EXPECT_TRUE(std::filesystem::exists(state.session_folder + "/Chunks/c1"));
   EXPECT_TRUE(std::filesystem::exists(Client() + "/IEUser5/other.jpg"));
@@ -94,7 +100,7 @@ TEST_F(SessionTest, EmptiesOnlyPlainFilesOfTheSlot) {
 
 TEST_F(SessionTest, TempFileLocationChoosesTheShellFolder) {
   state.temp_file_location = 26;
-  ASSERT_TRUE(OpenSession(state));
+  ASSERT_TRUE(Open(state));
   EXPECT_EQ(state.session_folder, env.ShellFolderPath(26) + "/RuvoClient/IEUser1");
 }
 
@@ -106,7 +112,7 @@ TEST_F(SessionTest, LockedCounterFailsAfterFourAttempts) {
   ASSERT_NE(held, nullptr);
   state.command_status = "Failed";
   const float start = env.seconds_;
-  EXPECT_FALSE(OpenSession(state));
+  EXPECT_FALSE(Open(state));
   held.reset();
   EXPECT_EQ(state.command_status, "Failed");
   EXPECT_EQ(state.session_folder, "");
@@ -118,27 +124,27 @@ TEST_F(SessionTest, UncreatableFoldersAreReported) {
   // The shell folder is a file: the client folder cannot be made inside it.
   dir.WriteFile("shell/5", "not a folder");
   state.temp_file_location = 5;
-  EXPECT_FALSE(OpenSession(state));
+  EXPECT_FALSE(Open(state));
   EXPECT_EQ(state.command_status, "Cannot create session path");
 
   // A folder where the counter file belongs cannot be made into the file.
   ProcessState other(&env, &ui);
   std::filesystem::create_directories(Master());
-  EXPECT_FALSE(OpenSession(other));
+  EXPECT_FALSE(Open(other));
   EXPECT_EQ(other.command_status, "Cannot create master file");
 }
 
 // A slot whose owner still lives is neither handed out again nor emptied: when all eight are held
 // the next process goes on past eight, and a slot let go is handed out again in its turn.
 TEST_F(SessionTest, AHeldSlotIsSkippedAndNeverEmptied) {
-  ASSERT_TRUE(OpenSession(state));
+  ASSERT_TRUE(Open(state));
   const std::string mine = state.session_folder + "/photo.jpg";
   dir.WriteFile(mine.substr(dir.path().size() + 1), "mine");
   std::vector<std::unique_ptr<ProcessState>> others;
   std::vector<std::string> folders;
   for (int i = 0; i < 8; ++i) {
     others.push_back(std::make_unique<ProcessState>(&env, &ui));
-    ASSERT_TRUE(OpenSession(*others.back()));
+    ASSERT_TRUE(Open(*others.back()));
     folders.push_back(platform::BaseNameOf(others.back()->session_folder));
   }
   EXPECT_EQ(folders, (std::vector<std::string>{"IEUser2", "IEUser3", "IEUser4", "IEUser5",
@@ -147,7 +153,7 @@ TEST_F(SessionTest, AHeldSlotIsSkippedAndNeverEmptied) {
 
   others[2].reset();  // the owner of IEUser4 ends
   ProcessState next(&env, &ui);
-  ASSERT_TRUE(OpenSession(next));
+  ASSERT_TRUE(Open(next));
   EXPECT_EQ(platform::BaseNameOf(next.session_folder), "IEUser4");
   EXPECT_EQ(ReadFileBytes(mine), "mine");
 }
@@ -184,7 +190,7 @@ TEST_F(SessionTest, ConcurrentProcessesNeverShareASlot) {
       testing::ScriptedUi child_ui;
       ProcessState s(&child_env, &child_ui);
       int16_t slot = -100;
-      if (OpenSession(s))
+      if (Open(s))
         slot = static_cast<int16_t>(
             std::stoi(s.session_folder.substr(s.session_folder.rfind("IEUser") + 6)));
       ssize_t unused = ::write(results[1], &slot, sizeof slot);

@@ -64,12 +64,12 @@ class CaptureWritersTest : public testing::CaptureTest {
  protected:
   CaptureWritersTest() {
     state.settings.record().monitor_pdf_path = 1;
-    EXPECT_TRUE(StartPrintCapture(state));
+    EXPECT_TRUE(StartPrintCapture(Deps(), state.initialised));
   }
   // One pulse after `seconds` more have passed.
   void PollAfter(int seconds) {
     env.now_ += seconds;
-    PollPrintCapture(state);
+    PollPrintCapture(Deps());
   }
   int Docs() { return state.lists.Count(ListKind::kPrintDocs); }
   std::string Doc(int n) { return ReadFileBytes(state.lists.Entry(ListKind::kPrintDocs, n).path); }
@@ -136,8 +136,8 @@ TEST_F(CaptureWritersTest, DeclinedAndOversizedDocumentsStayWhereTheyWere) {
 
 TEST_F(CaptureWritersTest, TheSameFolderNamedTwiceIsWatchedOnce) {
   std::filesystem::create_directory_symlink(dir.Sub("watch1"), dir.Sub("watch2"));
-  StopPrintCapture(state);
-  ASSERT_TRUE(StartPrintCapture(state));  // baselines of both spellings
+  StopPrintCapture(Deps());
+  ASSERT_TRUE(StartPrintCapture(Deps(), state.initialised));  // baselines of both spellings
   const std::string path = dir.Sub("watch1/a.pdf");
   PieceWriter writer(path, true, &env.now_);
   writer.Write(kPieces[0]);

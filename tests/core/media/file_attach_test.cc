@@ -45,7 +45,7 @@ TEST_F(FileAttachTest, RoutesByTheLastThreeLettersAndHoldsToTheLimits) {
     const std::string path = dir.WriteFile(c.name, std::string(c.size, 'x'));
     ui.QueueOpenFile("  " + path + " ");
 
-    EXPECT_TRUE(SelectFile(state));
+    EXPECT_TRUE(SelectFile(Deps()));
     EXPECT_EQ(ui.brought_front.back(), "frmHelper");
     EXPECT_EQ(ui.open_file_titles.back(), "Select File(s) to Attach");
     for (ListKind list : {ListKind::kPhotos, ListKind::kPrintDocs, ListKind::kFiles}) {
@@ -75,8 +75,8 @@ TEST_F(FileAttachTest, RoutesByTheLastThreeLettersAndHoldsToTheLimits) {
 TEST_F(FileAttachTest, AttachedPhotosAndDocumentsUseUpTheirNumbers) {
   ui.QueueOpenFile(dir.WriteFile("a.jpg", "x"));
   ui.QueueOpenFile(dir.WriteFile("b.pdf", "x"));
-  SelectFile(state);
-  SelectFile(state);
+  SelectFile(Deps());
+  SelectFile(Deps());
   EXPECT_EQ(state.media.photo_counter, 1);
   EXPECT_EQ(state.media.print_doc_counter, 1);
   // The photo is listed where it is, neither reduced nor copied.
@@ -85,14 +85,14 @@ TEST_F(FileAttachTest, AttachedPhotosAndDocumentsUseUpTheirNumbers) {
 }
 
 TEST_F(FileAttachTest, CancelAndAVanishedFileAreReportedAsErrors) {
-  EXPECT_TRUE(SelectFile(state));  // nothing queued: the dialog is cancelled
+  EXPECT_TRUE(SelectFile(Deps()));  // nothing queued: the dialog is cancelled
   ASSERT_EQ(ui.boxes.size(), 1u);
   EXPECT_EQ(ui.boxes[0].text, "Attachment Error: Cancel was selected.");
   EXPECT_EQ(ui.boxes[0].title, "Error");
   EXPECT_EQ(ui.boxes[0].icon, MsgIcon::kCritical);
 
   ui.QueueOpenFile(dir.Sub("gone.txt"));
-  EXPECT_TRUE(SelectFile(state));
+  EXPECT_TRUE(SelectFile(Deps()));
   ASSERT_EQ(ui.boxes.size(), 2u);
   EXPECT_EQ(ui.boxes[1].text, "Attachment Error: File not found: " + dir.Sub("gone.txt"));
   EXPECT_EQ(state.lists.Count(ListKind::kFiles), 0);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/automation/process_state.h"
+#include "core/automation/window_requests.h"
 #include "tests/support/fake_env.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_dir.h"
@@ -29,6 +30,8 @@ class MediaTest : public ::testing::Test {
   MediaTest();
 
   std::string Session(const std::string& name) const { return state.session_folder + "/" + name; }
+  // What the media functions work with, taken from the process as the agent takes it.
+  media::MediaDeps Deps() { return automation::MediaDepsOf(state); }
 
   TempDir dir;
   FakeEnv env{dir.path()};

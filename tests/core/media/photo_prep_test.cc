@@ -25,15 +25,19 @@ class PhotoPrepTest : public testing::MediaTest {
     return path;
   }
   const FileEntry& PhotoEntry(int n) { return state.lists.Entry(ListKind::kPhotos, n); }
+  bool Attach(const std::string& source, std::string* error) {
+    return AttachPhoto(Deps(), state.handoff.photo_pick_mode, state.handoff.vin_match, source,
+                       error);
+  }
 };
 
 TEST_F(PhotoPrepTest, NumbersPreparedPhotosAndNeverReusesANumber) {
   std::string error;
-  EXPECT_EQ(NextPhotoFileName(state), Session("Img0.jpg"));
-  ASSERT_TRUE(AttachPhoto(state, Photo("wide.jpg", 1280, 853), &error)) << error;
+  EXPECT_EQ(NextPhotoFileName(Deps()), Session("Img0.jpg"));
+  ASSERT_TRUE(Attach(Photo("wide.jpg", 1280, 853), &error)) << error;
   // A JPEG listed unreduced (as a chosen file is) still uses up a number.
-  ASSERT_TRUE(AddPhoto(state, Photo("chosen.jpg", 3000, 2000)));
-  ASSERT_TRUE(AttachPhoto(state, Photo("narrow.jpg", 600, 4000), &error)) << error;
+  ASSERT_TRUE(AddPhoto(Deps(), Photo("chosen.jpg", 3000, 2000)));
+  ASSERT_TRUE(Attach(Photo("narrow.jpg", 600, 4000), &error)) << error;
 
   ASSERT_EQ(state.lists.Count(ListKind::kPhotos), 3);
   EXPECT_EQ(PhotoEntry(1).path, Session("Img0.jpg"));
@@ -42,7 +46,7 @@ TEST_F(PhotoPrepTest, NumbersPreparedPhotosAndNeverReusesANumber) {
   EXPECT_EQ(PhotoEntry(1).caption, AttachTimeCaption(env.now_));
   EXPECT_EQ(DecodeJpeg(Session("Img0.jpg")).height, 426);
   EXPECT_EQ(ReadFileBytes(Session("Img2.jpg")), ReadFileBytes(dir.Sub("narrow.jpg")));
-  EXPECT_EQ(NextPhotoFileName(state), Session("Img3.jpg"));
+  EXPECT_EQ(NextPhotoFileName(Deps()), Session("Img3.jpg"));
 }
 
 TEST_F(PhotoPrepTest, SkipsADamagedPhotoWithoutUsingANumber) {
@@ -54,15 +58,15 @@ TEST_F(PhotoPrepTest, SkipsADamagedPhotoWithoutUsingANumber) {
   const std::string ended =
       dir.WriteFile("ended.jpg", small.substr(0, small.size() / 2) + "\xFF\xD9");
   std::string error;
-  EXPECT_FALSE(AttachPhoto(state, cut, &error));
+  EXPECT_FALSE(Attach(cut, &error));
   EXPECT_NE(error.find("cut.jpg"), std::string::npos) << error;
-  EXPECT_FALSE(AttachPhoto(state, ended, &error));
+  EXPECT_FALSE(Attach(ended, &error));
   EXPECT_NE(error.find("Cannot read photo " + ended + ": Corrupt JPEG data"), std::string::npos)
       << error;
-  EXPECT_FALSE(AttachPhoto(state, dir.Sub("vanished.jpg"), &error));
+  EXPECT_FALSE(Attach(dir.Sub("vanished.jpg"), &error));
   EXPECT_EQ(state.lists.Count(ListKind::kPhotos), 0);
 
-  ASSERT_TRUE(AttachPhoto(state, good, &error)) << error;
+  ASSERT_TRUE(Attach(good, &error)) << error;
   EXPECT_EQ(PhotoEntry(1).path, Session("Img0.jpg"));
 }
 
@@ -70,14 +74,14 @@ TEST_F(PhotoPrepTest, CaptionsByFileNameInVinMode) {
   state.handoff.photo_pick_mode = PickMode::kByVin;
   state.handoff.vin_match = "ABC123";
   std::string error;
-  ASSERT_TRUE(AttachPhoto(state, Photo("abc123-Left Side.JPG", 100, 80), &error)) << error;
+  ASSERT_TRUE(Attach(Photo("abc123-Left Side.JPG", 100, 80), &error)) << error;
   EXPECT_EQ(PhotoEntry(1).caption, "Left Side");
 }
 
 TEST_F(PhotoPrepTest, RefusesToPrepareWithoutASessionFolder) {
   state.session_folder.clear();
   std::string error;
-  EXPECT_FALSE(AttachPhoto(state, Photo("a.jpg", 100, 80), &error));
+  EXPECT_FALSE(Attach(Photo("a.jpg", 100, 80), &error));
   EXPECT_NE(error.find("no session folder"), std::string::npos) << error;
   EXPECT_EQ(state.lists.Count(ListKind::kPhotos), 0);
 }

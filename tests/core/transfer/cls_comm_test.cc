@@ -16,7 +16,7 @@ using testing::DataupServer;
 class ClsCommTest : public PosterTest {
  protected:
   clsComm Poster(const std::string& server) {
-    clsComm http(&env_, recording_.get());
+    clsComm http(Pump(), recording_.get());
     http.ServerName = server;
     http.Progress = [this](int16_t p) { progress_.push_back(p); };
     return http;
@@ -115,7 +115,7 @@ TEST_F(ClsCommTest, ExportWithTabBytesArrivesWholeAndAnOversizedReplyIsRefused) 
 TEST_F(ClsCommTest, AClassThatCannotBeCreatedFailsTheRequestWithTheReason) {
   platform::Registry empty(dir_.Sub("empty.dat"));
   RegisteredAsyncCtlFactory unregistered(empty);
-  clsComm http(&env_, &unregistered);
+  clsComm http(Pump(), &unregistered);
   std::string message;
   EXPECT_FALSE(http.SendData("x", &message));
   EXPECT_EQ(message, "Class not registered");
@@ -125,7 +125,7 @@ TEST_F(ClsCommTest, AClassThatCannotBeCreatedFailsTheRequestWithTheReason) {
   ASSERT_TRUE(broken.CreateKey(key));
   ASSERT_TRUE(broken.SetValue(key, "", dir_.Sub("libmissing.so")));
   RegisteredAsyncCtlFactory missing(broken);
-  clsComm http2(&env_, &missing);
+  clsComm http2(Pump(), &missing);
   EXPECT_FALSE(http2.SendFile("r", &message, "{T}"));
   EXPECT_NE(message.find("libmissing.so"), std::string::npos) << message;
   EXPECT_EQ(http2.attempts(), 0);

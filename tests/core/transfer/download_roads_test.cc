@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "core/transfer/failure_detail.h"
 #include "platform/fs.h"
 #include "tests/core/transfer/engine_fixture.h"
+#include "tests/support/recording_observer.h"
 
 namespace brisken::transfer {
 namespace {
@@ -117,6 +119,40 @@ TEST_F(DownloadRoadsTest, MitchellDeliveryWritesSevenFilesUnderOneNumber) {
   expected.push_back(100);
   EXPECT_EQ(watch_->percents, expected);
   EXPECT_TRUE(ui_.boxes.empty());
+}
+
+// Events run only between whole changes: the claim shows together with its emptied bar, and a
+// Cancel click handled while the window tells of the claim cannot let events run before the bar
+// follows; its pump is refused and the delivery goes on.
+TEST_F(DownloadRoadsTest, NoEventsRunInTheMiddleOfAChange) {
+  StartServer();
+  SeedLayout({std::begin(kCCCParts), std::end(kCCCParts)});
+  Location(1, "EMS: CCC");
+  std::unique_ptr<testing::RecordingObserver> log;
+  struct ClickOnClaim : ModelObserver {
+    TransferEngine* engine = nullptr;
+    void ValueChanged(std::string_view name) override {
+      if (name == TransferEngine::kClaimLabelsValue) engine->CancelClicked();
+    }
+  } click;
+  before_run_ = [&](EngineWatch&) {
+    log = std::make_unique<testing::RecordingObserver>(engine_->notifier(), env_);
+    click.engine = engine_.get();
+    engine_->notifier().AddObserver(&click);
+  };
+  EXPECT_EQ(RunDeliver(), kDone);
+  engine_->notifier().RemoveObserver(&click);
+  EXPECT_EQ(engine_->notifier().refused_pumps(), 1);
+
+  const std::vector<std::string> seen = log->Take();
+  const auto claim = std::find(seen.begin(), seen.end(), "value claim labels");
+  ASSERT_NE(claim, seen.end());
+  ASSERT_GE(seen.end() - claim, 5);
+  EXPECT_EQ(std::vector<std::string>(claim, claim + 5),
+            (std::vector<std::string>{"value claim labels", "value cancel label", "value bar shown",
+                                      "value percent", "pump"}));
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), "pump inside a change"), 0);
+  EXPECT_GT(std::count(seen.begin(), seen.end(), "pump"), 10);
 }
 
 // A delivery that runs out of room half way leaves none of its set under a final name and no

@@ -4,21 +4,15 @@ namespace brisken::transfer {
 
 using automation::Variant;
 
-void EngineWatch::OnEngineChanged(EngineChange change) {
-  switch (change) {
-    case EngineChange::kMessage:
-      messages.push_back(engine_->message());
-      if (on_message) on_message(engine_->message());
-      break;
-    case EngineChange::kProgress:
-      percents.push_back(engine_->percent());
-      if (on_percent) on_percent(engine_->percent());
-      break;
-    case EngineChange::kCloseRefused:
-      ++close_refusals;
-      break;
-    default:
-      break;
+void EngineWatch::ValueChanged(std::string_view name) {
+  if (name == TransferEngine::kMessageValue) {
+    messages.push_back(engine_->message());
+    if (on_message) on_message(engine_->message());
+  } else if (name == TransferEngine::kPercentValue) {
+    percents.push_back(engine_->percent());
+    if (on_percent) on_percent(engine_->percent());
+  } else if (name == TransferEngine::kCloseRefusedValue) {
+    ++close_refusals;
   }
 }
 
@@ -62,10 +56,10 @@ std::vector<std::string> EngineTest::Run(const std::function<void(automation::IO
   engine_ = io.transfer_window();
   if (!engine_) return events;
   watch_ = std::make_unique<EngineWatch>(engine_.get());
-  engine_->AddObserver(watch_.get());
+  engine_->notifier().AddObserver(watch_.get());
   if (before_run_) before_run_(*watch_);
   engine_->Activate();
-  engine_->RemoveObserver(watch_.get());
+  engine_->notifier().RemoveObserver(watch_.get());
   return events;
 }
 

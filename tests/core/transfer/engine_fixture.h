@@ -20,10 +20,10 @@ namespace brisken::transfer {
 inline constexpr char kAssignment[] = "{A}";
 
 // Records what the window shows, and lets a test act when the message label changes.
-class EngineWatch : public EngineObserver {
+class EngineWatch : public ModelObserver {
  public:
   explicit EngineWatch(TransferEngine* engine) : engine_(engine) {}
-  void OnEngineChanged(EngineChange change) override;
+  void ValueChanged(std::string_view name) override;
 
   std::vector<std::string> messages;
   std::vector<int16_t> percents;

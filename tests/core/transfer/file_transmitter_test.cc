@@ -34,13 +34,13 @@ class FileTransmitterTest : public PosterTest {
   // Starts a transaction on server and returns a transmitter posting there.
   void Connect(DataupServer& server) {
     ASSERT_TRUE(server.running());
-    http_ = std::make_unique<clsComm>(&env_, recording_.get());
+    http_ = std::make_unique<clsComm>(Pump(), recording_.get());
     http_->ServerName = server.server_name();
     http_->PostPage = kBeginAttachmentTransactionPage;
     std::string message;
     ASSERT_TRUE(http_->SendData(BeginAttachmentTransactionBody(), &message)) << message;
     txn_ = FieldValue(http_->Response, "TransactionGUID");
-    tx_ = std::make_unique<FileTransmitter>(&env_, *http_, state_.session_folder, true);
+    tx_ = std::make_unique<FileTransmitter>(*http_, state_.session_folder, true);
     recording_->posts.clear();
   }
   // (page, CurrSize, BlobSize or FileSize) of each recorded post.
@@ -164,8 +164,8 @@ TEST_F(FileTransmitterTest, MissingEmptyOrUnchunkableSourcesAreRefusedBeforeAnyR
 }
 
 TEST_F(FileTransmitterTest, ChunkFilesAreNamedByTheSourcesOwnExtension) {
-  clsComm http(&env_, recording_.get());
-  FileTransmitter tx(&env_, http, state_.session_folder, true);
+  clsComm http(Pump(), recording_.get());
+  FileTransmitter tx(http, state_.session_folder, true);
   std::string folder = tx.PrepareChunkDirectory();
   ASSERT_EQ(folder, state_.session_folder + "/Chunks/");
   ASSERT_EQ(tx.WriteChunkFile(folder, "1", ".JPG"), folder + "Chunk.JPG");
@@ -262,8 +262,8 @@ TEST(FileTransmitterLarge, CountsPast2GiB) {
   ::close(fd);
 
   AcceptingFactory factory;
-  clsComm http(&env, &factory);
-  FileTransmitter tx(&env, http, dir.path(), false);
+  clsComm http([&env] { env.ProcessPendingEvents(); }, &factory);
+  FileTransmitter tx(http, dir.path(), false);
   std::string message, location;
   ASSERT_TRUE(tx.TransmitFile("r", {path, size}, &message, &location, "{T}")) << message;
   EXPECT_EQ(FieldValue(factory.last_body, "FileSize"), "2147483653");

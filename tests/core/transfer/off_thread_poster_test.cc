@@ -110,7 +110,7 @@ class OffThreadPosterTest : public ::testing::Test {
  protected:
   OffThreadPosterTest() { scripted_.Answer(kPage, kReply); }
   clsComm Poster() {
-    clsComm http(&env_, &factory_);
+    clsComm http([this] { env_.ProcessPendingEvents(); }, &factory_);
     http.ServerName = "127.0.0.1:1";
     http.PostPage = kPage;
     return http;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +52,10 @@ class PosterTest : public ::testing::Test {
     recording_ = std::make_unique<RecordingFactory>(registered_.get());
     state_.session_folder = dir_.Sub("session");
     ::mkdir(state_.session_folder.c_str(), 0700);
+  }
+  // What a poster made here calls to let pending events run.
+  std::function<void()> Pump() {
+    return [this] { env_.ProcessPendingEvents(); };
   }
 
   testing::TempDir dir_;

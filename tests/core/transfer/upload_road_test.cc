@@ -424,13 +424,17 @@ TEST_F(UploadRoadTest, ALostCommitReplyIsAskedAgainBeforeFailing) {
 // in, and no later session of the process takes or empties it.
 TEST_F(UploadRoadTest, AnInitDuringAnUploadLeavesTheUploadItsFolder) {
   StartServer();
-  ASSERT_TRUE(config::OpenSession(state_));
+  const auto init = [this] {
+    return config::OpenSession(&env_, state_.temp_file_location, &state_.session_folder,
+                               &state_.session_lock, &state_.command_status);
+  };
+  ASSERT_TRUE(init());
   const std::string folder = state_.session_folder;
   AddPhoto("front.jpg", 100000);
   std::vector<std::string> later;
   AfterEachFilePost([&] {
     for (int i = 0; i < 8; ++i) {
-      EXPECT_TRUE(config::OpenSession(state_));
+      EXPECT_TRUE(init());
       later.push_back(state_.session_folder);
     }
     return false;
@@ -441,6 +445,43 @@ TEST_F(UploadRoadTest, AnInitDuringAnUploadLeavesTheUploadItsFolder) {
   ASSERT_EQ(later.size(), 8u);
   for (const std::string& f : later) EXPECT_NE(f, folder);
   EXPECT_TRUE(platform::FileSizeOf(folder + "/Chunks/Chunk.jpg").has_value());
+}
+
+// A page that goes away while its upload runs takes its IO with it, and the pages of two new
+// connections make theirs and start a session: the upload still sends, to its end, everything it
+// was asked to send.
+TEST_F(UploadRoadTest, AnUploadOutlivesTheObjectThatStartedIt) {
+  StartServer();
+  auto first = std::make_unique<automation::IO>(state_);
+  first->Init();
+  AddPhoto("front.jpg", 40000);
+  AddPhoto("rear.jpg", 1000);
+  AddPhoto("side.jpg", 1000);
+  first->MoveFilesToServer(automation::Variant::Text(kAssignment), automation::Variant::Text("{W}"),
+                           automation::Variant::Text("7"),
+                           automation::Variant::Text(server_->server_name()));
+  const std::shared_ptr<TransferEngine> engine = first->transfer_window();
+  ASSERT_TRUE(engine);
+  std::vector<std::unique_ptr<automation::IO>> later;
+  env_.on_pump = [&] {
+    if (!first || engine->percent() < 2) return;  // the claim is read; the steps come next
+    first.reset();
+    for (int connection = 0; connection < 2; ++connection) {
+      later.push_back(std::make_unique<automation::IO>(state_));
+      later.back()->Init();
+    }
+  };
+  engine->Activate();
+  env_.on_pump = nullptr;
+  ASSERT_EQ(later.size(), 2u);
+  EXPECT_EQ(state_.lists.Count(ListKind::kPhotos), 0);  // the new pages start empty
+  const nlohmann::json tx = FirstTransaction();
+  EXPECT_EQ(tx["state"], "committed");
+  ASSERT_EQ(tx["items"].size(), 3u);
+  const std::map<std::string, std::string> stored = StoredShas(tx);
+  EXPECT_EQ(stored.at(Field(tx["items"][0], "Location")), Bytes(40000, 1));
+  EXPECT_EQ(Field(tx["items"][2], "Caption"), "side.jpg");
+  EXPECT_TRUE(ui_.boxes.empty());
 }
 
 }  // namespace
