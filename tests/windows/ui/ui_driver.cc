@@ -28,17 +28,22 @@ UINT_PTR& WaiterTimer() {
   return timer;
 }
 
+void StopPolling() {
+  ::KillTimer(nullptr, WaiterTimer());
+  WaiterTimer() = 0;
+}
+
+// The first waiter whose window is shown acts.
 void CALLBACK PollWaiters(HWND, UINT, UINT_PTR, DWORD) {
-  if (Waiters().empty()) return;
-  HWND window = FindWindowTitled(Waiters().front().caption);
-  if (window == nullptr) return;
-  std::function<void(HWND)> act = std::move(Waiters().front().act);
-  Waiters().pop_front();
-  if (Waiters().empty()) {
-    ::KillTimer(nullptr, WaiterTimer());
-    WaiterTimer() = 0;
+  for (auto it = Waiters().begin(); it != Waiters().end(); ++it) {
+    HWND window = FindWindowTitled(it->caption);
+    if (window == nullptr) continue;
+    std::function<void(HWND)> act = std::move(it->act);
+    Waiters().erase(it);
+    if (Waiters().empty()) StopPolling();
+    act(window);
+    return;
   }
-  act(window);
 }
 
 std::map<UINT_PTR, std::function<void()>*>& Tickers() {
@@ -90,6 +95,11 @@ Ticker::~Ticker() {
   ::KillTimer(nullptr, timer_);
   delete Tickers()[timer_];
   Tickers().erase(timer_);
+}
+
+void ForgetWhenShown() {
+  Waiters().clear();
+  StopPolling();
 }
 
 void Click(HWND window, int id) {

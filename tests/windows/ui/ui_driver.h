@@ -21,6 +21,8 @@ bool PumpUntil(const std::function<bool()>& done);
 // Runs act once a window with that caption is shown, from whichever message loop is running then
 // (a modal dialog's or a message box's own included).
 void WhenShown(const std::string& caption, std::function<void(HWND)> act);
+// Drops the actions whose window never came.
+void ForgetWhenShown();
 
 // Calls tick every few milliseconds from whichever message loop is running (a post's wait, a
 // modal dialog's) for as long as it lives.

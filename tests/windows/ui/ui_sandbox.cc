@@ -2,6 +2,8 @@
 
 #include "tests/windows/ui/ui_sandbox.h"
 
+#include "tests/windows/ui/ui_driver.h"
+
 namespace brisken::testing {
 
 UiSandbox::UiSandbox() {
@@ -15,6 +17,7 @@ UiSandbox::UiSandbox() {
 }
 
 UiSandbox::~UiSandbox() {
+  ForgetWhenShown();
   io_.reset();
   agent_windows_.reset();
   state_.reset();
