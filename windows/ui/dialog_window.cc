@@ -72,6 +72,26 @@ void DialogWindow::Show(int id, bool visible) {
   ::ShowWindow(Control(id), visible ? SW_SHOWNA : SW_HIDE);
 }
 
+RECT DialogWindow::ControlRect(int id) const {
+  RECT r;
+  ::GetWindowRect(Control(id), &r);
+  ::MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+void DialogWindow::CloseUp(std::initializer_list<int> ids, LONG pixels) {
+  if (pixels == 0) return;
+  for (int id : ids) {
+    const RECT r = ControlRect(id);
+    ::SetWindowPos(Control(id), nullptr, r.left, r.top - pixels, 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  RECT frame;
+  ::GetWindowRect(hwnd_, &frame);
+  ::SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top - pixels,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 RECT DialogWindow::DialogRect(int left, int top, int right, int bottom) const {
   RECT r{left, top, right, bottom};
   ::MapDialogRect(hwnd_, &r);

@@ -8,6 +8,7 @@
 #include "platform/win32/windows_api.h"  // first: see there
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 namespace brisken::windows::ui {
@@ -61,6 +62,11 @@ class DialogWindow {
   void SetText(int id, const std::string& text);
   std::string Text(int id) const;
   void Show(int id, bool visible);
+  // The control's rectangle in this window's client coordinates.
+  RECT ControlRect(int id) const;
+  // Moves the controls up by pixels and makes the window that much shorter: what is left when
+  // controls above them are hidden.
+  void CloseUp(std::initializer_list<int> ids, LONG pixels);
   // Dialog units to pixels of this window.
   RECT DialogRect(int left, int top, int right, int bottom) const;
 

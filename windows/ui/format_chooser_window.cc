@@ -29,18 +29,7 @@ void FormatChooserWindow::OnInit() {
     ::CheckDlgButton(hwnd(), id, boxes[size_t(k)].checked ? BST_CHECKED : BST_UNCHECKED);
   }
   // The buttons and the window's bottom move up by the boxes not shown.
-  const LONG lift = DialogRect(0, 0, 0, kBoxPitch * (kBoxCount - shown)).bottom;
-  for (int id : {IDC_cmdOK, IDC_cmdCancel}) {
-    RECT r;
-    ::GetWindowRect(Control(id), &r);
-    ::MapWindowPoints(nullptr, hwnd(), reinterpret_cast<POINT*>(&r), 2);
-    ::SetWindowPos(Control(id), nullptr, r.left, r.top - lift, 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  }
-  RECT frame;
-  ::GetWindowRect(hwnd(), &frame);
-  ::SetWindowPos(hwnd(), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top - lift,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  CloseUp({IDC_cmdOK, IDC_cmdCancel}, DialogRect(0, 0, 0, kBoxPitch * (kBoxCount - shown)).bottom);
 }
 
 void FormatChooserWindow::OnCommand(int id, int code) {

@@ -69,31 +69,15 @@ void SetupWindow::ShowOptionalRows() {
     for (int id : {row.label, row.box, row.button}) {
       Show(id, row.visible);
       if (!row.visible) continue;
-      RECT r;
-      ::GetWindowRect(Control(id), &r);
-      ::MapWindowPoints(nullptr, hwnd(), reinterpret_cast<POINT*>(&r), 2);
+      const RECT r = ControlRect(id);
       const LONG top = DialogRect(0, 0, 0, y + (id == row.label ? 2 : 0)).bottom;
       ::SetWindowPos(Control(id), nullptr, r.left, top, 0, 0,
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     if (row.visible) y += kRowPitch;
   }
-  RECT save;
-  ::GetWindowRect(Control(IDC_cmdSave), &save);
-  ::MapWindowPoints(nullptr, hwnd(), reinterpret_cast<POINT*>(&save), 2);
-  const LONG lift = save.top - DialogRect(0, 0, 0, y + kGapAfterRows).bottom;
-  if (lift == 0) return;
-  for (int id : {IDC_lblVersion, IDC_cmdSave, IDC_cmdCancel}) {
-    RECT r;
-    ::GetWindowRect(Control(id), &r);
-    ::MapWindowPoints(nullptr, hwnd(), reinterpret_cast<POINT*>(&r), 2);
-    ::SetWindowPos(Control(id), nullptr, r.left, r.top - lift, 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  }
-  RECT frame;
-  ::GetWindowRect(hwnd(), &frame);
-  ::SetWindowPos(hwnd(), nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top - lift,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  CloseUp({IDC_lblVersion, IDC_cmdSave, IDC_cmdCancel},
+          ControlRect(IDC_cmdSave).top - DialogRect(0, 0, 0, y + kGapAfterRows).bottom);
 }
 
 void SetupWindow::OnCommand(int id, int code) {
