@@ -1,14 +1,17 @@
 #include "windows/com_server.h"
 
 #include <cstdio>
+#include <memory>
 #include <vector>
 
-#include "bridge/headless_windows.h"
 #include "brisken_typelib.h"
 #include "core/automation/process_state.h"
 #include "windows/bridge_host.h"
 #include "windows/io_object.h"
-#include "windows/message_box_ui.h"
+#include "windows/ui/agent_windows.h"
+#include "windows/ui/message_pump.h"
+#include "windows/ui/tray_icon.h"
+#include "windows/ui/win_ui_port.h"
 
 namespace brisken::windows {
 namespace {
@@ -82,12 +85,11 @@ int ComServer::Run(bool resident) {
     ::CoUninitialize();
     return 1;
   }
-  MessageBoxUi boxes;
-  bridge::HeadlessWindows windows(boxes, *this);
+  ui::WinUiPort windows;
   ProcessState state(platform::Env::Default(), &windows);
-  windows.RunTransfersOf(&state);
-  window_open_ = [&boxes] { return boxes.AnyWindowLoaded(); };
-  boxes.on_window_closed = [this] { QuitWhenIdle(); };
+  ui::AgentWindows agent_windows(windows, state);
+  window_open_ = [&windows] { return windows.AnyWindowLoaded(); };
+  windows.on_window_closed = [this] { QuitWhenIdle(); };
 
   WNDCLASSA helper_class{};
   helper_class.lpfnWndProc = HelperProc;
@@ -99,6 +101,13 @@ int ComServer::Run(bool resident) {
   ::SetTimer(helper_, kPulseTimer, 1000, nullptr);
 
   std::unique_ptr<bridge::Bridge> door = resident ? OpenBridge(state, *this) : nullptr;
+  // The tray's commands go through an IO object of the tray's own.
+  std::unique_ptr<automation::IO> tray_io;
+  std::unique_ptr<ui::TrayIcon> tray_icon;
+  if (resident) {
+    tray_io = std::make_unique<automation::IO>(state);
+    tray_icon = std::make_unique<ui::TrayIcon>(*tray_io, state, [] { ::PostQuitMessage(0); });
+  }
 
   IoFactory factory(state, type_library);
   const HRESULT hr = ::CoRegisterClassObject(CLSID_IO, &factory, CLSCTX_LOCAL_SERVER,
@@ -109,13 +118,12 @@ int ComServer::Run(bool resident) {
   const bool serving = SUCCEEDED(hr) || door != nullptr;
   if (serving) {
     MSG message;
-    while (::GetMessageA(&message, nullptr, 0, 0) > 0) {
-      ::TranslateMessage(&message);
-      ::DispatchMessageA(&message);
-    }
+    while (::GetMessageA(&message, nullptr, 0, 0) > 0) ui::HandleMessage(message);
   }
   RevokeClass();
   door.reset();  // before the helper window goes: the network side posts through it
+  tray_icon.reset();
+  tray_io.reset();
   ::KillTimer(helper_, kPulseTimer);
   ::DestroyWindow(helper_);
   helper_ = nullptr;
@@ -153,8 +161,8 @@ void ComServer::RevokeClass() {
 }
 
 void ComServer::QuitWhenIdle() {
-  if (!resident_ && objects_.empty() && any_created_ && !(window_open_ && window_open_()))
-    ::PostQuitMessage(0);
+  if (resident_) return;  // the agent started at login runs until the user quits it
+  if (objects_.empty() && any_created_ && !(window_open_ && window_open_())) ::PostQuitMessage(0);
 }
 
 void ComServer::Post(std::function<void()> work) {

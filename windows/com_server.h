@@ -23,8 +23,8 @@ class ComServer : public bridge::UiThread {
   static ComServer& Get();
 
   // Registers the class factory and runs the UI thread until the server is done; the exit code.
-  // resident: started at login rather than by COM; it also opens the browser door and stays
-  // when the last object is released.
+  // resident: started at login rather than by COM; it shows the tray icon, opens the browser door
+  // and stays when the last object is released, until the user quits from the tray.
   int Run(bool resident = false);
 
   void ObjectCreated(IoObject* object);

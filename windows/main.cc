@@ -1,7 +1,7 @@
 // Brisken.exe: the automation server IO. COM starts it with -Embedding; an installer registers it
 // with /RegServer (for the user) or /RegServer /Machine (for every user) and removes it with
-// /UnregServer. Started without arguments (at login) it also serves pages through the browser door
-// and stays.
+// /UnregServer. Started at login (/Tray, or without arguments) it shows the agent's tray icon,
+// serves pages through the browser door as well as IO, and stays until the user quits it.
 #include "platform/win32/windows_api.h"  // first: see there
 
 #include <cstdio>
@@ -41,6 +41,8 @@ int main(int argc, char** argv) {
       scope = RegistrationScope::kMachine;
     } else if (IsSwitch(arg, "Embedding") || IsSwitch(arg, "Automation")) {
       embedding = true;
+    } else if (IsSwitch(arg, "Tray")) {
+      // what a start without -Embedding does anyway; the login entry names it
     } else {
       std::fprintf(stderr, "Brisken.exe: unknown argument '%s'\n", arg.c_str());
       return 2;
