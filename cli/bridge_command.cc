@@ -1,6 +1,10 @@
 // bridge: the browser door without a display. Pages on the allow-list drive the agent; message
 // boxes are answered by --yes / --no (or at the terminal); an origin not on the list is refused,
 // since there is nobody to ask. "bridge allow|deny|list" keep the allow-list.
+#ifdef _WIN32
+#include "platform/win32/windows_api.h"  // first: the bridge's network headers bring windows.h
+#endif
+
 #include <future>
 #include <iostream>
 #include <thread>

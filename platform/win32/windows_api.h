@@ -6,8 +6,13 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+// winsock2.h before windows.h, which would otherwise bring the old winsock.h that the network
+// headers of the bridge refuse.
+#include <winsock2.h>
+// clang-format off
 #include <ole2.h>
 #include <windows.h>
+// clang-format on
 
 #undef MessageBox
 #undef GetPrivateProfileString

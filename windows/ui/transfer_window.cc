@@ -8,18 +8,16 @@
 namespace brisken::windows::ui {
 namespace {
 
-using transfer::EngineChange;
-
 constexpr UINT kActivate = WM_APP + 1;
 
 }  // namespace
 
 TransferWindow::TransferWindow(std::shared_ptr<transfer::TransferEngine> engine)
     : engine_(std::move(engine)) {
-  engine_->AddObserver(this);
+  engine_->notifier().AddObserver(this);
 }
 
-TransferWindow::~TransferWindow() { engine_->RemoveObserver(this); }
+TransferWindow::~TransferWindow() { engine_->notifier().RemoveObserver(this); }
 
 void TransferWindow::OnInit() {
   ::SetWindowTextA(hwnd(), engine_->caption().c_str());
@@ -33,33 +31,23 @@ void TransferWindow::OnInit() {
   Show(IDC_lblCancel, engine_->cancel_label_visible());
 }
 
-void TransferWindow::OnEngineChanged(EngineChange change) {
-  switch (change) {
-    case EngineChange::kCaption:
-      ::SetWindowTextA(hwnd(), engine_->caption().c_str());
-      break;
-    case EngineChange::kMessage:
-      SetText(IDC_lblMessage, engine_->message());
-      break;
-    case EngineChange::kClaimLabels:
-      ShowClaimLabels();
-      break;
-    case EngineChange::kProgressCleared:
-    case EngineChange::kProgress:
-      ShowProgress();
-      break;
-    case EngineChange::kCancelButton:
-      Show(IDC_cmdCancel, engine_->cancel_visible());
-      if (engine_->cancel_visible()) ::SetFocus(Control(IDC_cmdCancel));
-      break;
-    case EngineChange::kCancelLabel:
-      Show(IDC_lblCancel, engine_->cancel_label_visible());
-      break;
-    case EngineChange::kCloseRefused:
-      ::MessageBeep(MB_OK);
-      break;
-    case EngineChange::kClosed:
-      break;
+void TransferWindow::ValueChanged(std::string_view name) {
+  using transfer::TransferEngine;
+  if (name == TransferEngine::kCaptionValue) {
+    ::SetWindowTextA(hwnd(), engine_->caption().c_str());
+  } else if (name == TransferEngine::kMessageValue) {
+    SetText(IDC_lblMessage, engine_->message());
+  } else if (name == TransferEngine::kClaimLabelsValue) {
+    ShowClaimLabels();
+  } else if (name == TransferEngine::kBarShownValue || name == TransferEngine::kPercentValue) {
+    ShowProgress();
+  } else if (name == TransferEngine::kCancelValue) {
+    Show(IDC_cmdCancel, engine_->cancel_visible());
+    if (engine_->cancel_visible()) ::SetFocus(Control(IDC_cmdCancel));
+  } else if (name == TransferEngine::kCancelLabelValue) {
+    Show(IDC_lblCancel, engine_->cancel_label_visible());
+  } else if (name == TransferEngine::kCloseRefusedValue) {
+    ::MessageBeep(MB_OK);
   }
 }
 

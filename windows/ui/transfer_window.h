@@ -5,13 +5,15 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
+#include "core/model_observer.h"
 #include "core/transfer/transfer_engine.h"
 #include "windows/ui/dialog_window.h"
 
 namespace brisken::windows::ui {
 
-class TransferWindow : public DialogWindow, private transfer::EngineObserver {
+class TransferWindow : public DialogWindow, private brisken::ModelObserver {
  public:
   explicit TransferWindow(std::shared_ptr<transfer::TransferEngine> engine);
   ~TransferWindow() override;
@@ -21,7 +23,7 @@ class TransferWindow : public DialogWindow, private transfer::EngineObserver {
   void OnCommand(int id, int code) override;
   bool OnMessage(UINT message, WPARAM w, LPARAM l, INT_PTR* result) override;
   // Every notice of the engine lands here.
-  void OnEngineChanged(transfer::EngineChange change) override;
+  void ValueChanged(std::string_view name) override;
   void ShowClaimLabels();
   void ShowProgress();
 

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
+#include <string_view>
 
 #include "core/automation/io.h"
+#include "core/automation/window_requests.h"
 #include "core/media/file_attach.h"
 #include "core/transfer/off_thread_poster.h"
 #include "core/transfer/transfer_engine.h"
@@ -21,17 +24,17 @@ namespace brisken::testing {
 namespace {
 
 using automation::Variant;
-using transfer::EngineChange;
+using transfer::TransferEngine;
 
 constexpr char kSecondStep[] = "Uploading Step 2 of 3";
 
-class Probe : public transfer::EngineObserver {
+class Probe : public ModelObserver {
  public:
-  std::function<void(EngineChange)> on_change;
+  std::function<void(std::string_view)> on_change;
   int close_refusals = 0;
-  void OnEngineChanged(EngineChange change) override {
-    if (change == EngineChange::kCloseRefused) ++close_refusals;
-    if (on_change) on_change(change);
+  void ValueChanged(std::string_view name) override {
+    if (name == TransferEngine::kCloseRefusedValue) ++close_refusals;
+    if (on_change) on_change(name);
   }
 };
 
@@ -45,7 +48,7 @@ class TransferWindowTest : public ::testing::Test {
     automation::IO& io = sandbox_.io();
     const std::string file =
         sandbox_.dir().WriteFile("estimate notes.txt", std::string(200000, 'n'));
-    ASSERT_TRUE(media::AttachFileByName(sandbox_.state(), file, 200000));
+    ASSERT_TRUE(media::AttachFileByName(automation::MediaDepsOf(sandbox_.state()), file, 200000));
     io.on_io_status = [this](const std::string& status, const std::string& message) {
       events_.push_back(status + "/" + message);
     };
@@ -55,7 +58,7 @@ class TransferWindowTest : public ::testing::Test {
     ASSERT_NE(window_, nullptr);
     engine_ = sandbox_.state().transfer.window;
     ASSERT_NE(engine_, nullptr);
-    engine_->AddObserver(&probe_);
+    engine_->notifier().AddObserver(&probe_);
   }
   // A failed step asks whether to resume: the test says no, and shows what failed.
   void SetUp() override {
@@ -66,7 +69,7 @@ class TransferWindowTest : public ::testing::Test {
     });
   }
   void TearDown() override {
-    if (engine_) engine_->RemoveObserver(&probe_);
+    if (engine_) engine_->notifier().RemoveObserver(&probe_);
   }
   bool WaitForTheEnd() {
     return PumpUntil([this] { return !sandbox_.windows().IsWindowLoaded(kTransferWindow); });
@@ -88,8 +91,8 @@ TEST_F(TransferWindowTest, AnUploadShowsItsProgressEndsCompleteAndClosesTheWindo
   // The bar follows the engine's extent.
   bool mid_bar_checked = false, full_bar_checked = false;
   std::string title, claim, policy, company;
-  probe_.on_change = [&](EngineChange change) {
-    if (change != EngineChange::kProgress || !Visible(window_, IDC_picStatus)) return;
+  probe_.on_change = [&](std::string_view name) {
+    if (name != TransferEngine::kPercentValue || !Visible(window_, IDC_picStatus)) return;
     const int extent = engine_->bar_extent();
     const LRESULT shown = ::SendDlgItemMessageA(window_, IDC_picStatus, PBM_GETPOS, 0, 0);
     if (!mid_bar_checked && extent > 10 && extent < 90) {

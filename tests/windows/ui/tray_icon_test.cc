@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "core/automation/window_requests.h"
 #include "core/media/file_attach.h"
 #include "core/window_names.h"
 #include "tests/windows/ui/ui_driver.h"
@@ -60,7 +61,7 @@ TEST(TrayIconTest, MenuOpensSetupTellsTheVersionAndQuitsOnlyWhenNoTransferRuns) 
   const char* server = std::getenv("BRISKEN_DATAUP_SERVER");
   ASSERT_NE(server, nullptr);
   const std::string file = sandbox.dir().WriteFile("notes.txt", std::string(100000, 'n'));
-  ASSERT_TRUE(media::AttachFileByName(sandbox.state(), file, 100000));
+  ASSERT_TRUE(media::AttachFileByName(automation::MediaDepsOf(sandbox.state()), file, 100000));
   std::string refusal;
   WhenShown("Brisken", [&](HWND box) {
     refusal = BoxText(box);
