@@ -21,7 +21,7 @@ from registry_snapshot import Prefix
 HKLM = "HKEY_LOCAL_MACHINE\\Software"
 HKCU = "HKEY_CURRENT_USER\\Software"
 RUN_KEY = "\\Microsoft\\Windows\\CurrentVersion\\Run"
-PROGRAMS = ("Brisken.exe", "Pellam.dll")
+PROGRAMS = ("Brisken.exe", "Pellam.dll", "brisken-cli.exe")
 PELLAM_REPLY = re.compile(
     r"Version 304\|\|No Error\|Status:SUCCESS<TAB>TransactionGUID:\{[-0-9A-F]+\}<TAB>\|83\|0\|\|end"
 )
