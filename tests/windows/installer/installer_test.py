@@ -151,11 +151,6 @@ def run_clients(prefix, pellam_js, automation_js, server):
     if not PELLAM_REPLY.search(out):
         raise AssertionError(f"the Pellam post from a script printed: {out!r}")
     print("a script posted through the installed Pellam.dll")
-    if os.environ.get("BRISKEN_INSTALLER_AUTOMATION") != "1":
-        # Wine's RPC service, which out-of-process COM needs, does not come up reliably yet in a
-        # fresh prefix (the automation tests beside this one are disabled for the same reason).
-        print("Brisken.IO from a script: not run (BRISKEN_INSTALLER_AUTOMATION=1 runs it)")
-        return
     out = prefix.run("cscript", "//nologo", automation_js).stdout
     expect("Brisken.IO from a script", out.strip(), AUTOMATION_REPLY)
     print("a script called the installed Brisken.exe")
