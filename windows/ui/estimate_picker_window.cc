@@ -1,0 +1,296 @@
+#include "platform/win32/windows_api.h"  // first: see there
+
+#include "windows/ui/estimate_picker_window.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include "windows/ui/auto_attach_window.h"
+#include "windows/ui/check_images.h"
+#include "windows/ui/estimate_columns.h"
+#include "windows/ui/picker_ids.h"
+#include "windows/ui/wide_text.h"
+#include "windows/ui/window_fit.h"
+
+namespace brisken::windows {
+namespace {
+
+// Posted once the window is on screen: the listing runs from the message loop.
+constexpr UINT kOpenModel = WM_APP + 1;
+constexpr UINT kAutoAttachDelayMs = 500;
+constexpr int kVisibleRows = 16;
+
+// A rectangle of the dialog template's units in the window's pixels.
+RECT DialogRect(HWND dialog, int left, int top, int right, int bottom) {
+  RECT r{left, top, right, bottom};
+  ::MapDialogRect(dialog, &r);
+  return r;
+}
+
+void Place(HWND dialog, int id, int x, int y, int width, int height) {
+  ::SetWindowPos(::GetDlgItem(dialog, id), nullptr, x, y, width, height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace
+
+EstimatePickerWindow::EstimatePickerWindow(ems::EstimatePickerDeps deps,
+                                           ems::EstimatePickRequest request)
+    : picker_(deps), request_(std::move(request)) {}
+
+EstimatePickerWindow::~EstimatePickerWindow() { picker_.notifier().RemoveObserver(this); }
+
+EstimatePickerWindow* EstimatePickerWindow::Open(ems::EstimatePickerDeps deps,
+                                                 ems::EstimatePickRequest request) {
+  auto* window = new EstimatePickerWindow(deps, std::move(request));
+  HWND hwnd = ::CreateDialogParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_frmEMSSelect),
+                                   nullptr, Proc, reinterpret_cast<LPARAM>(window));
+  if (hwnd == nullptr) {
+    delete window;
+    return nullptr;
+  }
+  ::ShowWindow(hwnd, SW_SHOW);
+  ::PostMessageW(hwnd, kOpenModel, 0, 0);
+  return window;
+}
+
+EstimatePickerWindow* EstimatePickerWindow::Of(HWND hwnd) {
+  if (hwnd == nullptr ||
+      ::GetWindowLongPtrW(hwnd, DWLP_DLGPROC) != reinterpret_cast<LONG_PTR>(&Proc))
+    return nullptr;
+  return reinterpret_cast<EstimatePickerWindow*>(::GetWindowLongPtrW(hwnd, DWLP_USER));
+}
+
+INT_PTR CALLBACK EstimatePickerWindow::Proc(HWND hwnd, UINT message, WPARAM wparam,
+                                            LPARAM lparam) {
+  if (message == WM_INITDIALOG) {
+    auto* window = reinterpret_cast<EstimatePickerWindow*>(lparam);
+    ::SetWindowLongPtrW(hwnd, DWLP_USER, lparam);
+    window->hwnd_ = hwnd;
+    window->Init();
+    return TRUE;
+  }
+  auto* window = reinterpret_cast<EstimatePickerWindow*>(::GetWindowLongPtrW(hwnd, DWLP_USER));
+  if (window == nullptr) return FALSE;
+  if (message == WM_NCDESTROY) {
+    ::SetWindowLongPtrW(hwnd, DWLP_USER, 0);
+    delete window;
+    return FALSE;
+  }
+  return window->Handle(message, wparam, lparam);
+}
+
+void EstimatePickerWindow::Init() {
+  calls_ = std::make_unique<ModelCalls>(hwnd_);
+  list_ = ::GetDlgItem(hwnd_, IDC_grdQuotes);
+  ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES |
+                                               LVS_EX_DOUBLEBUFFER | LVS_EX_LABELTIP);
+  // The check boxes are the model's: the list asks for each row's state as it paints it.
+  ListView_SetImageList(list_, MakeCheckImages(list_), LVSIL_STATE);
+  ListView_SetCallbackMask(list_, LVIS_STATEIMAGEMASK);
+
+  HDC dc = ::GetDC(list_);
+  HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(list_, WM_GETFONT, 0, 0)));
+  TEXTMETRICW metrics{};
+  ::GetTextMetricsW(dc, &metrics);
+  ::SelectObject(dc, old);
+  ::ReleaseDC(list_, dc);
+  const int padding = 2 * metrics.tmAveCharWidth;
+  int total = 0;
+  for (int i = 0; i < EstimateColumnCount(); ++i) {
+    const EstimateColumn& c = EstimateColumnAt(i);
+    LVCOLUMNW column{};
+    column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
+    column.fmt = c.right_aligned ? LVCFMT_RIGHT : LVCFMT_LEFT;
+    column.cx = i == 0 ? Scaled(hwnd_, 16) + padding : c.chars * metrics.tmAveCharWidth + padding;
+    column.pszText = const_cast<wchar_t*>(c.caption);
+    column.iSubItem = i;
+    ListView_InsertColumn(list_, i, &column);
+    total += column.cx;
+  }
+
+  // Every column and about sixteen rows, as far as the work area allows.
+  const RECT margin = DialogRect(hwnd_, 7, 7, 0, 30);
+  RECT client{0, 0,
+              total + ::GetSystemMetrics(SM_CXVSCROLL) + 4 * ::GetSystemMetrics(SM_CXEDGE) +
+                  2 * margin.left,
+              (kVisibleRows + 2) * (metrics.tmHeight + Scaled(hwnd_, 4)) + margin.top + margin.bottom};
+  ::AdjustWindowRectEx(&client, static_cast<DWORD>(::GetWindowLongPtrW(hwnd_, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(::GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)));
+  ::SetWindowPos(hwnd_, nullptr, 0, 0, client.right - client.left, client.bottom - client.top,
+                 SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+  FitToWorkArea(hwnd_);
+  Layout();
+
+  picker_.notifier().AddObserver(this);
+  ShowMode();
+  ::SetFocus(list_);
+}
+
+INT_PTR EstimatePickerWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case kOpenModel:
+      OpenPicker();
+      return TRUE;
+    case WM_TIMER:
+      if (wparam == IDT_tmrAutoAttach) {
+        ::KillTimer(hwnd_, IDT_tmrAutoAttach);
+        OfferAutoAttach();
+      }
+      return TRUE;
+    case WM_SIZE:
+      Layout();
+      return TRUE;
+    case WM_GETMINMAXINFO: {
+      const RECT least = DialogRect(hwnd_, 0, 0, 260, 120);
+      auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
+      info->ptMinTrackSize = {least.right, least.bottom};
+      return TRUE;
+    }
+    case WM_NOTIFY: {
+      const auto* header = reinterpret_cast<const NMHDR*>(lparam);
+      if (header->idFrom != IDC_grdQuotes) return FALSE;
+      ::SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, Notify(*header));
+      return TRUE;
+    }
+    case WM_COMMAND:
+      switch (LOWORD(wparam)) {
+        case IDC_cmdAttach:
+          (void)calls_->Run([this] { picker_.Attach(); });
+          return TRUE;
+        case IDC_cmdRefresh:
+          (void)calls_->Run([this] { picker_.Refresh(); });
+          return TRUE;
+        case IDC_cmdCancel:
+        case IDCANCEL:
+          Cancel();
+          return TRUE;
+        default:
+          return FALSE;
+      }
+    case WM_CLOSE:
+      Cancel();
+      return TRUE;
+    case WM_DESTROY:
+      ::KillTimer(hwnd_, IDT_tmrAutoAttach);
+      ::ImageList_Destroy(ListView_GetImageList(list_, LVSIL_STATE));
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+void EstimatePickerWindow::OpenPicker() {
+  if (!calls_->Run([this] { picker_.Open(request_); })) return;
+  if (!calls_->closing() && !picker_.closed() && picker_.auto_attach_pending())
+    ::SetTimer(hwnd_, IDT_tmrAutoAttach, kAutoAttachDelayMs, nullptr);
+}
+
+void EstimatePickerWindow::OfferAutoAttach() {
+  (void)calls_->Run([this] {
+    std::optional<ems::AutoAttachOffer> offer = picker_.OnAutoAttachTimer();
+    if (!offer || calls_->closing() || picker_.closed()) return;
+    const bool ok = AskAutoAttach(hwnd_, *offer, &confirmation_);
+    // Closed meanwhile (by the page): the answer comes too late.
+    if (!calls_->closing() && !picker_.closed()) picker_.AnswerAutoAttach(ok);
+  });
+}
+
+void EstimatePickerWindow::Cancel() {
+  if (picker_.closed() || calls_->closing()) return;
+  (void)calls_->Run([this] { picker_.Cancel(); });
+}
+
+void EstimatePickerWindow::Close() {
+  ::KillTimer(hwnd_, IDT_tmrAutoAttach);
+  EndAutoAttach(confirmation_);
+  ::ShowWindow(hwnd_, SW_HIDE);
+  calls_->DestroyWhenIdle();
+}
+
+LRESULT EstimatePickerWindow::Notify(const NMHDR& header) {
+  switch (header.code) {
+    case LVN_GETDISPINFOW: {
+      LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(const_cast<NMHDR*>(&header))->item;
+      const int row = item.iItem + 1;
+      if (row < 1 || row > picker_.RowCount()) return 0;
+      if ((item.mask & LVIF_STATE) != 0) {
+        item.state = INDEXTOSTATEIMAGEMASK(picker_.IsSelected(row) ? 2 : 1);
+        item.stateMask = LVIS_STATEIMAGEMASK;
+      }
+      if ((item.mask & LVIF_TEXT) != 0 && item.cchTextMax > 0) {
+        // The first cell the list asks for reads the row's details.
+        cell_ = EstimateCellText(picker_, row, item.iSubItem);
+        ::lstrcpynW(item.pszText, cell_.c_str(), item.cchTextMax);
+      }
+      return 0;
+    }
+    case NM_CLICK: {
+      const auto& click = reinterpret_cast<const NMITEMACTIVATE&>(header);
+      LVHITTESTINFO hit{};
+      hit.pt = click.ptAction;
+      ListView_SubItemHitTest(list_, &hit);
+      if (hit.iItem >= 0 && hit.iSubItem == 0 && (hit.flags & LVHT_ONITEMSTATEICON) != 0) {
+        const int row = hit.iItem + 1;
+        (void)calls_->Run([this, row] { picker_.ClickCell(row, ems::PickerColumn::kCheck); });
+      }
+      return 0;
+    }
+    case LVN_KEYDOWN: {
+      // Space toggles the focused row's check box, as a click on it does.
+      if (reinterpret_cast<const NMLVKEYDOWN&>(header).wVKey != VK_SPACE) return 0;
+      const int focused = ListView_GetNextItem(list_, -1, LVNI_FOCUSED);
+      if (focused >= 0) {
+        const int row = focused + 1;
+        (void)calls_->Run([this, row] { picker_.ClickCell(row, ems::PickerColumn::kCheck); });
+      }
+      return 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+void EstimatePickerWindow::Layout() {
+  RECT client;
+  ::GetClientRect(hwnd_, &client);
+  const RECT margin = DialogRect(hwnd_, 7, 7, 4, 16);  // margin, gap, button height
+  const RECT widths = DialogRect(hwnd_, 70, 0, 55, 0);  // attach, other buttons
+  const int gap = margin.right;
+  const int button_height = margin.bottom;
+  const int buttons_top = client.bottom - margin.top - button_height;
+  ::SetWindowPos(list_, nullptr, margin.left, margin.top,
+                 std::max<int>(0, client.right - 2 * margin.left),
+                 std::max<int>(0, buttons_top - gap - margin.top), SWP_NOZORDER | SWP_NOACTIVATE);
+  int x = client.right - margin.left - widths.right;
+  Place(hwnd_, IDC_cmdCancel, x, buttons_top, widths.right, button_height);
+  x -= gap + widths.right;
+  Place(hwnd_, IDC_cmdRefresh, x, buttons_top, widths.right, button_height);
+  x -= gap + widths.left;
+  Place(hwnd_, IDC_cmdAttach, x, buttons_top, widths.left, button_height);
+  const RECT label = DialogRect(hwnd_, 0, 0, 0, 8);
+  Place(hwnd_, IDC_lblMode, margin.left, buttons_top + (button_height - label.bottom) / 2,
+        std::max<int>(0, x - gap - margin.left), label.bottom);
+  ::InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+void EstimatePickerWindow::ShowMode() {
+  ::SetDlgItemTextW(hwnd_, IDC_cmdAttach, WideText(picker_.attach_caption()).c_str());
+  ::SetDlgItemTextW(hwnd_, IDC_lblMode, WideText(picker_.mode_text()).c_str());
+}
+
+void EstimatePickerWindow::ShowRows() {
+  ListView_SetItemCountEx(list_, picker_.RowCount(), 0);
+  ::InvalidateRect(list_, nullptr, TRUE);
+}
+
+void EstimatePickerWindow::RowsChanged(int first, int last) {
+  ListView_RedrawItems(list_, first - 1, last - 1);
+}
+
+void EstimatePickerWindow::ValueChanged(std::string_view name) {
+  if (name == ems::EstimatePicker::kModeValue) ShowMode();
+}
+
+}  // namespace brisken::windows

@@ -1,0 +1,465 @@
+#include "platform/win32/windows_api.h"  // first: see there
+
+#include "windows/ui/photo_picker_window.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+#include "core/window_names.h"
+#include "windows/ui/picker_ids.h"
+#include "windows/ui/wide_text.h"
+#include "windows/ui/window_fit.h"
+
+namespace brisken::windows {
+namespace {
+
+using media::PhotoPicker;
+
+// Posted once the window is on screen: the listing runs from the message loop.
+constexpr UINT kLoadModel = WM_APP + 1;
+// A worker's thumbnail (LPARAM) for the cache.
+constexpr UINT kThumbnailReady = WM_APP + 2;
+constexpr UINT kOneShotMs = 500;
+constexpr int kColumns = 4;
+// The photos decoded ahead: the next page, and the row before the page for scrolling back.
+constexpr int kAhead = PhotoPicker::kSlotCount;
+constexpr int kBehind = kColumns;
+
+int ImgId(int slot) { return IDC_img0 + slot; }
+int BorderId(int slot) { return IDC_RedBorder0 + slot; }
+
+// Height of one line of the dialog's font, and a width, in the dialog's own units.
+int DialogY(HWND dialog, int units) {
+  RECT r{0, 0, 0, units};
+  ::MapDialogRect(dialog, &r);
+  return r.bottom;
+}
+int DialogX(HWND dialog, int units) {
+  RECT r{0, 0, units, 0};
+  ::MapDialogRect(dialog, &r);
+  return r.right;
+}
+
+void Place(HWND dialog, int id, int x, int y, int width, int height) {
+  ::SetWindowPos(::GetDlgItem(dialog, id), nullptr, x, y, width, height,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace
+
+PhotoPickerWindow::PhotoPickerWindow(media::PhotoPickerDeps deps, media::PhotoPickRequest request,
+                                     FolderChooser choose_folder, int decode_threads)
+    : ui_(deps.ui),
+      model_(std::move(deps), std::move(request)),
+      choose_folder_(std::move(choose_folder)),
+      decode_threads_(decode_threads) {}
+
+PhotoPickerWindow::~PhotoPickerWindow() { model_.notifier().RemoveObserver(this); }
+
+PhotoPickerWindow* PhotoPickerWindow::Open(media::PhotoPickerDeps deps,
+                                           media::PhotoPickRequest request,
+                                           FolderChooser choose_folder, int decode_threads) {
+  auto* window = new PhotoPickerWindow(std::move(deps), std::move(request),
+                                       std::move(choose_folder), decode_threads);
+  HWND hwnd =
+      ::CreateDialogParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_frmImagePicker),
+                           nullptr, Proc, reinterpret_cast<LPARAM>(window));
+  if (hwnd == nullptr) {
+    delete window;
+    return nullptr;
+  }
+  ::ShowWindow(hwnd, SW_SHOW);
+  ::PostMessageW(hwnd, kLoadModel, 0, 0);
+  return window;
+}
+
+PhotoPickerWindow* PhotoPickerWindow::Of(HWND hwnd) {
+  if (hwnd == nullptr ||
+      ::GetWindowLongPtrW(hwnd, DWLP_DLGPROC) != reinterpret_cast<LONG_PTR>(&Proc))
+    return nullptr;
+  return reinterpret_cast<PhotoPickerWindow*>(::GetWindowLongPtrW(hwnd, DWLP_USER));
+}
+
+INT_PTR CALLBACK PhotoPickerWindow::Proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_INITDIALOG) {
+    auto* window = reinterpret_cast<PhotoPickerWindow*>(lparam);
+    ::SetWindowLongPtrW(hwnd, DWLP_USER, lparam);
+    window->hwnd_ = hwnd;
+    window->Init();
+    return FALSE;  // Init has set the focus
+  }
+  auto* window = reinterpret_cast<PhotoPickerWindow*>(::GetWindowLongPtrW(hwnd, DWLP_USER));
+  if (window == nullptr) return FALSE;
+  if (message == WM_NCDESTROY) {
+    ::SetWindowLongPtrW(hwnd, DWLP_USER, 0);
+    delete window;
+    return FALSE;
+  }
+  return window->Handle(message, wparam, lparam);
+}
+
+void PhotoPickerWindow::Init() {
+  calls_ = std::make_unique<ModelCalls>(hwnd_);
+  cell_width_ = Scaled(hwnd_, PhotoPicker::kCellWidth);
+  cell_height_ = Scaled(hwnd_, PhotoPicker::kCellHeight);
+  frame_ = Scaled(hwnd_, 3);
+  // Decoded for the screen's pixels, so that the thumbnails stay sharp at 200 %.
+  thumbnails_ = std::make_unique<ThumbnailCache>(hwnd_, kThumbnailReady, cell_width_,
+                                                 cell_height_, decode_threads_);
+
+  tooltip_ = ::CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0,
+                               hwnd_, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+  for (int i = 0; i < PhotoPicker::kSlotCount; ++i) {
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = hwnd_;
+    tool.uId = reinterpret_cast<UINT_PTR>(::GetDlgItem(hwnd_, ImgId(i)));
+    tool.lpszText = LPSTR_TEXTCALLBACKW;
+    ::SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+  }
+  ::SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, Scaled(hwnd_, 400));
+
+  Layout();
+  FitToWorkArea(hwnd_);
+  ::CheckRadioButton(hwnd_, IDC_Option1_0, IDC_Option1_1, IDC_Option1_0);
+  model_.notifier().AddObserver(this);
+  ShowValues();
+  for (int i = 0; i < PhotoPicker::kSlotCount; ++i) ShowSlot(i);
+  ::SetFocus(::GetDlgItem(hwnd_, IDC_Command1));
+}
+
+void PhotoPickerWindow::Layout() {
+  const int margin = Scaled(hwnd_, 8);
+  const int gap = Scaled(hwnd_, 8);
+  const int line = DialogY(hwnd_, 8);
+  const int x0 = margin;
+  Place(hwnd_, IDC_lblInstruct, x0, margin, DialogX(hwnd_, 200), line);
+
+  const int top = margin + line + Scaled(hwnd_, 4);
+  const int grid_width = kColumns * cell_width_ + (kColumns + 1) * gap;
+  const int grid_height = 2 * cell_height_ + 3 * gap;
+  Place(hwnd_, IDC_picContainer, x0, top, grid_width, grid_height);
+  for (int i = 0; i < PhotoPicker::kSlotCount; ++i) {
+    corners_[i] = {x0 + gap + (i % kColumns) * (cell_width_ + gap),
+                   top + gap + (i / kColumns) * (cell_height_ + gap)};
+  }
+  const int scroll_x = x0 + grid_width + Scaled(hwnd_, 2);
+  const int scroll_width = ::GetSystemMetrics(SM_CXVSCROLL);
+  Place(hwnd_, IDC_VScroll1, scroll_x, top, scroll_width, grid_height);
+  const int right = scroll_x + scroll_width;
+
+  int y = top + grid_height + Scaled(hwnd_, 6);
+  Place(hwnd_, IDC_lblStatus, x0, y, grid_width, line);
+  y += line + Scaled(hwnd_, 8);
+  const int radio = DialogY(hwnd_, 10);
+  const int sort_width = DialogX(hwnd_, 40);
+  Place(hwnd_, IDC_lblSort, x0, y + (radio - line) / 2, sort_width, line);
+  Place(hwnd_, IDC_Option1_0, x0 + sort_width, y, DialogX(hwnd_, 40), radio);
+  Place(hwnd_, IDC_Option1_1, x0 + sort_width + DialogX(hwnd_, 44), y, DialogX(hwnd_, 80), radio);
+  y += radio + Scaled(hwnd_, 10);
+  const int button_width = DialogX(hwnd_, 75);
+  const int button_height = DialogY(hwnd_, 16);
+  Place(hwnd_, IDC_Command1, right - button_width, y, button_width, button_height);
+  Place(hwnd_, IDC_cmdChange, right - 2 * button_width - DialogX(hwnd_, 4), y, button_width,
+        button_height);
+
+  RECT client{0, 0, right + margin, y + button_height + margin};
+  ::AdjustWindowRectEx(&client, static_cast<DWORD>(::GetWindowLongPtrW(hwnd_, GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(::GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)));
+  ::SetWindowPos(hwnd_, nullptr, 0, 0, client.right - client.left, client.bottom - client.top,
+                 SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
+}
+
+INT_PTR PhotoPickerWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case kLoadModel:
+      Load();
+      return TRUE;
+    case kThumbnailReady:
+      OnThumbnailReady(lparam);
+      return TRUE;
+    case WM_TIMER:
+      if (wparam == IDT_tmrOneShot) {
+        ::KillTimer(hwnd_, IDT_tmrOneShot);
+        (void)calls_->Run([this] { model_.OnOneShotTimer(); });
+      }
+      return TRUE;
+    case WM_COMMAND:
+      Command(LOWORD(wparam), HIWORD(wparam));
+      return TRUE;
+    case WM_VSCROLL:
+      if (reinterpret_cast<HWND>(lparam) == ::GetDlgItem(hwnd_, IDC_VScroll1))
+        OnScroll(LOWORD(wparam));
+      return TRUE;
+    case WM_DRAWITEM:
+      Draw(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
+      return TRUE;
+    case WM_NOTIFY: {
+      auto* header = reinterpret_cast<NMHDR*>(lparam);
+      if (header->code != TTN_GETDISPINFOW) return FALSE;
+      auto* tip = reinterpret_cast<NMTTDISPINFOW*>(lparam);
+      const int slot = ::GetDlgCtrlID(reinterpret_cast<HWND>(header->idFrom)) - IDC_img0;
+      if (slot < 0 || slot >= PhotoPicker::kSlotCount) return FALSE;
+      const media::PhotoSlot& s = model_.page_slots()[slot];
+      const ThumbnailCache::Picture* picture = thumbnails_->Find(s.path);
+      tip_ = WideText(s.tooltip);
+      const std::string& error = !s.error.empty() ? s.error : picture ? picture->error : s.error;
+      if (!error.empty()) tip_ += L"\n" + WideText(error);
+      tip->lpszText = tip_.data();
+      return TRUE;
+    }
+    case WM_CLOSE:
+      // Closed without "Attach Photos": nothing is attached.
+      ui_->CloseWindow(kImagePicker);
+      return TRUE;
+    case WM_DESTROY:
+      ::KillTimer(hwnd_, IDT_tmrOneShot);
+      thumbnails_->Stop();
+      return FALSE;
+    default:
+      return FALSE;
+  }
+}
+
+void PhotoPickerWindow::Load() {
+  if (!calls_->Run([this] { model_.Load(); })) return;
+  if (!calls_->closing() && !model_.closed() && model_.one_shot_pending())
+    ::SetTimer(hwnd_, IDT_tmrOneShot, kOneShotMs, nullptr);
+}
+
+void PhotoPickerWindow::Command(int id, int code) {
+  if (id >= IDC_img0 && id < IDC_img0 + PhotoPicker::kSlotCount) {
+    // A quick second click arrives as a double click: it changes the photo back, as it would.
+    if (code == BN_CLICKED || code == BN_DOUBLECLICKED) {
+      const int slot = id - IDC_img0;
+      (void)calls_->Run([this, slot] { model_.ClickSlot(slot); });
+    }
+    return;
+  }
+  switch (id) {
+    case IDC_Option1_0:
+    case IDC_Option1_1:
+      if (code == BN_CLICKED && ::IsDlgButtonChecked(hwnd_, id) == BST_CHECKED) {
+        const int index = id - IDC_Option1_0;
+        if (static_cast<int>(model_.sort_mode()) != index + 1)
+          (void)calls_->Run([this, index] { model_.ChooseSort(index); });
+      }
+      return;
+    case IDC_Command1:
+      (void)calls_->Run([this] { model_.Attach(); });
+      return;
+    case IDC_cmdChange: {
+      if (!choose_folder_) return;
+      const std::string folder = choose_folder_(hwnd_, model_.photo_folder());
+      (void)calls_->Run([this, &folder] { model_.ChangePhotoFolder(folder); });
+      return;
+    }
+    case IDCANCEL:
+      // Escape closes the window as its close box does.
+      ui_->CloseWindow(kImagePicker);
+      return;
+    default:
+      return;
+  }
+}
+
+void PhotoPickerWindow::OnScroll(int request) {
+  HWND bar = ::GetDlgItem(hwnd_, IDC_VScroll1);
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_ALL;
+  ::GetScrollInfo(bar, SB_CTL, &info);
+  int value = info.nPos;
+  switch (request) {
+    case SB_LINEUP:
+      --value;
+      break;
+    case SB_LINEDOWN:
+      ++value;
+      break;
+    case SB_PAGEUP:
+      value -= 2;  // the two rows on show
+      break;
+    case SB_PAGEDOWN:
+      value += 2;
+      break;
+    case SB_TOP:
+      value = info.nMin;
+      break;
+    case SB_BOTTOM:
+      value = info.nMax;
+      break;
+    case SB_THUMBPOSITION:
+      value = info.nTrackPos;
+      break;
+    default:
+      return;  // the page changes when the thumb is let go
+  }
+  value = std::clamp(value, info.nMin, info.nMax);
+  if (value == info.nPos) return;
+  ::SetScrollPos(bar, SB_CTL, value, TRUE);
+  (void)calls_->Run([this, value] { model_.Scroll(value); });
+}
+
+void PhotoPickerWindow::Draw(const DRAWITEMSTRUCT& item) {
+  const int id = static_cast<int>(item.CtlID);
+  if (id >= IDC_RedBorder0 && id < IDC_RedBorder0 + PhotoPicker::kSlotCount) {
+    HBRUSH red = ::CreateSolidBrush(RGB(255, 0, 0));
+    ::FillRect(item.hDC, &item.rcItem, red);
+    ::DeleteObject(red);
+  } else if (id >= IDC_img0 && id < IDC_img0 + PhotoPicker::kSlotCount) {
+    DrawCell(id - IDC_img0, item);
+  }
+}
+
+void PhotoPickerWindow::DrawCell(int index, const DRAWITEMSTRUCT& item) {
+  const media::PhotoSlot& slot = model_.page_slots()[index];
+  const ThumbnailCache::Picture* picture = slot.visible ? thumbnails_->Find(slot.path) : nullptr;
+  const std::string& error = !slot.error.empty() ? slot.error : picture ? picture->error : slot.error;
+  RECT r = item.rcItem;
+  if (!error.empty()) {
+    ::FillRect(item.hDC, &r, ::GetSysColorBrush(COLOR_WINDOW));
+    ::FrameRect(item.hDC, &r, ::GetSysColorBrush(COLOR_WINDOWTEXT));
+    RECT text = r;
+    ::InflateRect(&text, -Scaled(hwnd_, 3), -Scaled(hwnd_, 3));
+    ::SetBkMode(item.hDC, TRANSPARENT);
+    ::SetTextColor(item.hDC, ::GetSysColor(COLOR_WINDOWTEXT));
+    const std::wstring why = WideText(error);
+    ::DrawTextW(item.hDC, why.c_str(), static_cast<int>(why.size()), &text,
+                DT_CENTER | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_END_ELLIPSIS);
+    painted_[index] = true;
+  } else if (picture != nullptr && picture->bitmap != nullptr) {
+    HDC source = ::CreateCompatibleDC(item.hDC);
+    HGDIOBJ old = ::SelectObject(source, picture->bitmap);
+    ::SetStretchBltMode(item.hDC, HALFTONE);
+    ::StretchBlt(item.hDC, r.left, r.top, r.right - r.left, r.bottom - r.top, source, 0, 0,
+                 picture->width, picture->height, SRCCOPY);
+    ::SelectObject(source, old);
+    ::DeleteDC(source);
+    painted_[index] = true;
+  } else {
+    // Still being decoded.
+    ::FillRect(item.hDC, &r, ::GetSysColorBrush(COLOR_BTNSHADOW));
+  }
+  if ((item.itemState & ODS_FOCUS) != 0) {
+    ::InflateRect(&r, -Scaled(hwnd_, 2), -Scaled(hwnd_, 2));
+    ::DrawFocusRect(item.hDC, &r);
+  }
+}
+
+void PhotoPickerWindow::ShowSlot(int index) {
+  const media::PhotoSlot& slot = model_.page_slots()[index];
+  HWND img = ::GetDlgItem(hwnd_, ImgId(index));
+  HWND border = ::GetDlgItem(hwnd_, BorderId(index));
+  painted_[index] = false;
+  if (!slot.visible) {
+    ::ShowWindow(border, SW_HIDE);
+    ::ShowWindow(img, SW_HIDE);
+    return;
+  }
+  // The picture keeps the cell's top-left corner; one the model could not read fills the cell.
+  const int dpi = DpiOf(hwnd_);
+  const int width = slot.width > 0 ? ::MulDiv(slot.width, dpi, 96) : cell_width_;
+  const int height = slot.height > 0 ? ::MulDiv(slot.height, dpi, 96) : cell_height_;
+  const POINT at = corners_[index];
+  ::SetWindowPos(img, nullptr, at.x, at.y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  ::SetWindowPos(border, nullptr, at.x - frame_, at.y - frame_, width + 2 * frame_,
+                 height + 2 * frame_, SWP_NOZORDER | SWP_NOACTIVATE);
+  ::ShowWindow(border, slot.selected ? SW_SHOWNA : SW_HIDE);
+  ::ShowWindow(img, SW_SHOWNA);
+  ::InvalidateRect(img, nullptr, FALSE);
+  ::InvalidateRect(border, nullptr, FALSE);
+}
+
+void PhotoPickerWindow::ShowScroll() {
+  HWND bar = ::GetDlgItem(hwnd_, IDC_VScroll1);
+  SCROLLINFO info{};
+  info.cbSize = sizeof info;
+  info.fMask = SIF_RANGE | SIF_POS | SIF_PAGE;
+  info.nMin = model_.scroll_min();
+  info.nMax = model_.scroll_max();
+  info.nPos = model_.scroll_value();
+  info.nPage = 0;
+  ::SetScrollInfo(bar, SB_CTL, &info, TRUE);
+  // Paging disables the bar for a moment; the keyboard's place on it is kept.
+  const bool enabled = model_.scroll_enabled();
+  if (!enabled && ::GetFocus() == bar) refocus_scroll_ = true;
+  ::EnableWindow(bar, enabled ? TRUE : FALSE);
+  if (enabled && refocus_scroll_) {
+    refocus_scroll_ = false;
+    ::SetFocus(bar);
+  }
+}
+
+void PhotoPickerWindow::ShowValues() {
+  ::SetWindowTextW(hwnd_, WideText(model_.caption()).c_str());
+  ::SetDlgItemTextW(hwnd_, IDC_lblStatus, WideText(model_.status_text()).c_str());
+  ::ShowWindow(::GetDlgItem(hwnd_, IDC_cmdChange), model_.path_button_visible() ? SW_SHOW : SW_HIDE);
+  ::EnableWindow(::GetDlgItem(hwnd_, IDC_Command1), model_.attach_enabled() ? TRUE : FALSE);
+  ::CheckRadioButton(hwnd_, IDC_Option1_0, IDC_Option1_1,
+                     model_.sort_mode() == PhotoPicker::kByName ? IDC_Option1_1 : IDC_Option1_0);
+  ShowScroll();
+}
+
+void PhotoPickerWindow::EndReset() {
+  for (int i = 0; i < PhotoPicker::kSlotCount; ++i) ShowSlot(i);
+  ShowValues();
+}
+
+void PhotoPickerWindow::RowsChanged(int first, int last) {
+  for (int row = first; row <= last; ++row) ShowSlot(row - 1);
+  if (first == last && model_.page_slots()[first - 1].visible) AskForThumbnails();
+}
+
+void PhotoPickerWindow::ValueChanged(std::string_view name) {
+  if (name == PhotoPicker::kScrollValue) {
+    ShowScroll();
+  } else {
+    ShowValues();
+  }
+}
+
+std::string PhotoPickerWindow::PathAt(int position) const {
+  const int entry = model_.display_order()[position];
+  return model_.listing_folder() + model_.entries()[entry - 1].file_name;
+}
+
+// The page on show first, then the photos around it, so that the next scroll finds them ready.
+void PhotoPickerWindow::AskForThumbnails() {
+  const int count = static_cast<int>(model_.display_order().size());
+  const int start = model_.page_start();
+  const int end = std::min(count, start + PhotoPicker::kSlotCount);
+  std::vector<std::string> now, ahead;
+  for (int p = start; p < end; ++p) now.push_back(PathAt(p));
+  for (int p = end; p < std::min(count, end + kAhead); ++p) ahead.push_back(PathAt(p));
+  for (int p = std::max(0, start - kBehind); p < start; ++p) ahead.push_back(PathAt(p));
+  thumbnails_->Want(now, ahead);
+}
+
+void PhotoPickerWindow::OnThumbnailReady(LPARAM result) {
+  const std::string path = thumbnails_->Deliver(result);
+  for (int i = 0; i < PhotoPicker::kSlotCount; ++i) {
+    const media::PhotoSlot& slot = model_.page_slots()[i];
+    if (slot.visible && slot.path == path) {
+      painted_[i] = false;
+      ::InvalidateRect(::GetDlgItem(hwnd_, ImgId(i)), nullptr, FALSE);
+    }
+  }
+}
+
+bool PhotoPickerWindow::PagePainted() const {
+  for (int i = 0; i < PhotoPicker::kSlotCount; ++i) {
+    if (::IsWindowVisible(::GetDlgItem(hwnd_, ImgId(i))) && !painted_[i]) return false;
+  }
+  return true;
+}
+
+void PhotoPickerWindow::Close() {
+  ::KillTimer(hwnd_, IDT_tmrOneShot);
+  ::ShowWindow(hwnd_, SW_HIDE);
+  calls_->DestroyWhenIdle();
+}
+
+}  // namespace brisken::windows

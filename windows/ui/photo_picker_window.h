@@ -1,0 +1,89 @@
+// The photo picker "frmImagePicker" in Win32, over its model (core/media/photo_picker.h): eight
+// thumbnail cells (img 0..7, each with its red frame RedBorder 0..7) in two rows of four, the
+// scroll bar that pages by rows, the sort buttons, the folder button, "Attach Photos", and the
+// half-second timer of the VIN prompt. Thumbnails come from a ThumbnailCache, decoded off the UI
+// thread; the photos of the next page are decoded ahead. A cell is a button: a click, or Space
+// when it has the focus, selects or deselects its photo.
+//
+// The window is destroyed by Close() (the UI port closing it by name, also from inside the
+// model's own actions) and frees itself with its HWND. Its close box asks the port to close it.
+#pragma once
+
+#include "platform/win32/windows_api.h"  // first: see there
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/media/photo_picker.h"
+#include "core/model_observer.h"
+#include "windows/ui/model_calls.h"
+#include "windows/ui/thumbnail_cache.h"
+
+namespace brisken::windows {
+
+class PhotoPickerWindow : private ModelObserver {
+ public:
+  // Shows the folder picker modally over owner, starting at folder; returns the chosen folder
+  // (the one it started at when the user cancels).
+  using FolderChooser = std::function<std::string(HWND owner, const std::string& folder)>;
+
+  // Creates the window and shows it; the model loads once it is on screen. nullptr when the
+  // window cannot be made. decode_threads: as ThumbnailCache takes it.
+  static PhotoPickerWindow* Open(media::PhotoPickerDeps deps, media::PhotoPickRequest request,
+                                 FolderChooser choose_folder, int decode_threads = 0);
+  // The photo picker window that hwnd is, or nullptr.
+  static PhotoPickerWindow* Of(HWND hwnd);
+
+  HWND hwnd() const { return hwnd_; }
+  const media::PhotoPicker& model() const { return model_; }
+  const ThumbnailCache& thumbnails() const { return *thumbnails_; }
+  // True once every photo on show is painted, as a thumbnail or as the reason it has none.
+  bool PagePainted() const;
+  // Hides the window and destroys it once no model action is running.
+  void Close();
+
+ private:
+  PhotoPickerWindow(media::PhotoPickerDeps deps, media::PhotoPickRequest request,
+                    FolderChooser choose_folder, int decode_threads);
+  ~PhotoPickerWindow() override;
+  static INT_PTR CALLBACK Proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  INT_PTR Handle(UINT message, WPARAM wparam, LPARAM lparam);
+
+  void Init();
+  void Layout();
+  void Load();
+  void Command(int id, int code);
+  void OnScroll(int request);
+  void Draw(const DRAWITEMSTRUCT& item);
+  void DrawCell(int index, const DRAWITEMSTRUCT& item);
+  void ShowSlot(int index);
+  void ShowScroll();
+  void ShowValues();
+  void AskForThumbnails();
+  void OnThumbnailReady(LPARAM result);
+  std::string PathAt(int position) const;
+
+  void EndReset() override;
+  void RowsChanged(int first, int last) override;
+  void ValueChanged(std::string_view name) override;
+
+  platform::UiPort* ui_;
+  media::PhotoPicker model_;
+  FolderChooser choose_folder_;
+  int decode_threads_;
+  HWND hwnd_ = nullptr;
+  HWND tooltip_ = nullptr;
+  std::wstring tip_;  // the tooltip last handed out
+  std::unique_ptr<ModelCalls> calls_;
+  std::unique_ptr<ThumbnailCache> thumbnails_;
+  std::array<POINT, media::PhotoPicker::kSlotCount> corners_{};  // of each cell, in the client
+  std::array<bool, media::PhotoPicker::kSlotCount> painted_{};
+  int cell_width_ = 0;  // pixels at the window's scale
+  int cell_height_ = 0;
+  int frame_ = 0;  // width of the red frame
+  bool refocus_scroll_ = false;
+};
+
+}  // namespace brisken::windows
