@@ -1,5 +1,5 @@
 // The Windows headers as the program uses them: without the min/max macros, and without the macros
-// that would rename the program's own MessageBox and private-profile functions or empty a model's
+// that would rename the program's own MessageBox and profile functions or empty a model's
 // Yield. Include it before any other header, so that no other header sees those macros.
 #pragma once
 
@@ -12,6 +12,8 @@
 #undef MessageBox
 #undef GetPrivateProfileString
 #undef WritePrivateProfileString
+#undef GetProfileString
+#undef WriteProfileString
 #undef Yield
 
 #include <ctime>

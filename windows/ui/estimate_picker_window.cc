@@ -62,8 +62,7 @@ EstimatePickerWindow* EstimatePickerWindow::Of(HWND hwnd) {
   return reinterpret_cast<EstimatePickerWindow*>(::GetWindowLongPtrW(hwnd, DWLP_USER));
 }
 
-INT_PTR CALLBACK EstimatePickerWindow::Proc(HWND hwnd, UINT message, WPARAM wparam,
-                                            LPARAM lparam) {
+INT_PTR CALLBACK EstimatePickerWindow::Proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message == WM_INITDIALOG) {
     auto* window = reinterpret_cast<EstimatePickerWindow*>(lparam);
     ::SetWindowLongPtrW(hwnd, DWLP_USER, lparam);
@@ -84,14 +83,15 @@ INT_PTR CALLBACK EstimatePickerWindow::Proc(HWND hwnd, UINT message, WPARAM wpar
 void EstimatePickerWindow::Init() {
   calls_ = std::make_unique<ModelCalls>(hwnd_);
   list_ = ::GetDlgItem(hwnd_, IDC_grdQuotes);
-  ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES |
-                                               LVS_EX_DOUBLEBUFFER | LVS_EX_LABELTIP);
+  ListView_SetExtendedListViewStyle(
+      list_, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_DOUBLEBUFFER | LVS_EX_LABELTIP);
   // The check boxes are the model's: the list asks for each row's state as it paints it.
   ListView_SetImageList(list_, MakeCheckImages(list_), LVSIL_STATE);
   ListView_SetCallbackMask(list_, LVIS_STATEIMAGEMASK);
 
   HDC dc = ::GetDC(list_);
-  HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(list_, WM_GETFONT, 0, 0)));
+  HGDIOBJ old =
+      ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(::SendMessageW(list_, WM_GETFONT, 0, 0)));
   TEXTMETRICW metrics{};
   ::GetTextMetricsW(dc, &metrics);
   ::SelectObject(dc, old);
@@ -112,10 +112,11 @@ void EstimatePickerWindow::Init() {
 
   // Every column and about sixteen rows, as far as the work area allows.
   const RECT margin = DialogRect(hwnd_, 7, 7, 0, 30);
-  RECT client{0, 0,
-              total + ::GetSystemMetrics(SM_CXVSCROLL) + 4 * ::GetSystemMetrics(SM_CXEDGE) +
-                  2 * margin.left,
-              (kVisibleRows + 2) * (metrics.tmHeight + Scaled(hwnd_, 4)) + margin.top + margin.bottom};
+  RECT client{
+      0, 0,
+      total + ::GetSystemMetrics(SM_CXVSCROLL) + 4 * ::GetSystemMetrics(SM_CXEDGE) +
+          2 * margin.left,
+      (kVisibleRows + 2) * (metrics.tmHeight + Scaled(hwnd_, 4)) + margin.top + margin.bottom};
   ::AdjustWindowRectEx(&client, static_cast<DWORD>(::GetWindowLongPtrW(hwnd_, GWL_STYLE)), FALSE,
                        static_cast<DWORD>(::GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)));
   ::SetWindowPos(hwnd_, nullptr, 0, 0, client.right - client.left, client.bottom - client.top,
@@ -255,7 +256,7 @@ LRESULT EstimatePickerWindow::Notify(const NMHDR& header) {
 void EstimatePickerWindow::Layout() {
   RECT client;
   ::GetClientRect(hwnd_, &client);
-  const RECT margin = DialogRect(hwnd_, 7, 7, 4, 16);  // margin, gap, button height
+  const RECT margin = DialogRect(hwnd_, 7, 7, 4, 16);   // margin, gap, button height
   const RECT widths = DialogRect(hwnd_, 70, 0, 55, 0);  // attach, other buttons
   const int gap = margin.right;
   const int button_height = margin.bottom;

@@ -105,8 +105,8 @@ void PhotoPickerWindow::Init() {
   cell_height_ = Scaled(hwnd_, PhotoPicker::kCellHeight);
   frame_ = Scaled(hwnd_, 3);
   // Decoded for the screen's pixels, so that the thumbnails stay sharp at 200 %.
-  thumbnails_ = std::make_unique<ThumbnailCache>(hwnd_, kThumbnailReady, cell_width_,
-                                                 cell_height_, decode_threads_);
+  thumbnails_ = std::make_unique<ThumbnailCache>(hwnd_, kThumbnailReady, cell_width_, cell_height_,
+                                                 decode_threads_);
 
   tooltip_ = ::CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0,
                                hwnd_, nullptr, ::GetModuleHandleW(nullptr), nullptr);
@@ -317,7 +317,9 @@ void PhotoPickerWindow::Draw(const DRAWITEMSTRUCT& item) {
 void PhotoPickerWindow::DrawCell(int index, const DRAWITEMSTRUCT& item) {
   const media::PhotoSlot& slot = model_.page_slots()[index];
   const ThumbnailCache::Picture* picture = slot.visible ? thumbnails_->Find(slot.path) : nullptr;
-  const std::string& error = !slot.error.empty() ? slot.error : picture ? picture->error : slot.error;
+  const std::string& error = !slot.error.empty() ? slot.error
+                             : picture           ? picture->error
+                                                 : slot.error;
   RECT r = item.rcItem;
   if (!error.empty()) {
     ::FillRect(item.hDC, &r, ::GetSysColorBrush(COLOR_WINDOW));
@@ -396,7 +398,8 @@ void PhotoPickerWindow::ShowScroll() {
 void PhotoPickerWindow::ShowValues() {
   ::SetWindowTextW(hwnd_, WideText(model_.caption()).c_str());
   ::SetDlgItemTextW(hwnd_, IDC_lblStatus, WideText(model_.status_text()).c_str());
-  ::ShowWindow(::GetDlgItem(hwnd_, IDC_cmdChange), model_.path_button_visible() ? SW_SHOW : SW_HIDE);
+  ::ShowWindow(::GetDlgItem(hwnd_, IDC_cmdChange),
+               model_.path_button_visible() ? SW_SHOW : SW_HIDE);
   ::EnableWindow(::GetDlgItem(hwnd_, IDC_Command1), model_.attach_enabled() ? TRUE : FALSE);
   ::CheckRadioButton(hwnd_, IDC_Option1_0, IDC_Option1_1,
                      model_.sort_mode() == PhotoPicker::kByName ? IDC_Option1_1 : IDC_Option1_0);

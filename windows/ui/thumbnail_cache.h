@@ -27,8 +27,8 @@ class ThumbnailCache {
     HBITMAP bitmap = nullptr;  // a 32-bit top-down DIB; nullptr when the photo cannot be shown
     int width = 0;
     int height = 0;
-    std::string error;       // then: why
-    DWORD decoded_by = 0;    // the thread that decoded it
+    std::string error;     // then: why
+    DWORD decoded_by = 0;  // the thread that decoded it
   };
 
   static constexpr size_t kCapacity = 128;
