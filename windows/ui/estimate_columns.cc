@@ -15,16 +15,16 @@ using ems::PickerColumn;
 
 constexpr std::array<EstimateColumn, 11> kColumns = {{
     {PickerColumn::kCheck, L"", 3, false},
-    {PickerColumn::kDate, L"Date", 17, false},
+    {PickerColumn::kDate, L"Date", 16, false},
     {PickerColumn::kSystem, L"System", 7, false},
-    {PickerColumn::kInsuranceCompany, L"Insurance Company", 20, false},
+    {PickerColumn::kInsuranceCompany, L"Insurance Company", 18, false},
     {PickerColumn::kClaimNumber, L"Claim #", 13, false},
     {PickerColumn::kAmount, L"Amount", 10, true},
-    {PickerColumn::kVehicle, L"Vehicle", 22, false},
+    {PickerColumn::kVehicle, L"Vehicle", 20, false},
     {PickerColumn::kSupplement, L"Supplement", 10, false},
-    {PickerColumn::kInsured, L"Insured", 16, false},
-    {PickerColumn::kOwner, L"Owner", 16, false},
-    {PickerColumn::kClaimant, L"Claimant", 16, false},
+    {PickerColumn::kInsured, L"Insured", 14, false},
+    {PickerColumn::kOwner, L"Owner", 14, false},
+    {PickerColumn::kClaimant, L"Claimant", 14, false},
 }};
 
 // The user's short date and time without seconds, as the system shows them elsewhere.

@@ -106,7 +106,7 @@ void EstimatePickerWindow::Init() {
     column.cx = i == 0 ? Scaled(hwnd_, 16) + padding : c.chars * metrics.tmAveCharWidth + padding;
     column.pszText = const_cast<wchar_t*>(c.caption);
     column.iSubItem = i;
-    ListView_InsertColumn(list_, i, &column);
+    ::SendMessageW(list_, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
     total += column.cx;
   }
 
@@ -163,8 +163,7 @@ INT_PTR EstimatePickerWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam)
         case IDC_cmdRefresh:
           (void)calls_->Run([this] { picker_.Refresh(); });
           return TRUE;
-        case IDC_cmdCancel:
-        case IDCANCEL:
+        case IDC_cmdCancel:  // also Escape
           Cancel();
           return TRUE;
         default:

@@ -104,6 +104,25 @@ void PhotoPickerWindow::Init() {
   cell_width_ = Scaled(hwnd_, PhotoPicker::kCellWidth);
   cell_height_ = Scaled(hwnd_, PhotoPicker::kCellHeight);
   frame_ = Scaled(hwnd_, 3);
+  Layout();
+  // On a screen too small for the grid at this scale, the cells shrink until the window fits.
+  RECT window;
+  ::GetWindowRect(hwnd_, &window);
+  const RECT area = WorkAreaOf(hwnd_);
+  const int grid_width = kColumns * cell_width_;
+  const int grid_height = 2 * cell_height_;
+  const double room_x =
+      static_cast<double>((area.right - area.left) - (window.right - window.left - grid_width)) /
+      grid_width;
+  const double room_y =
+      static_cast<double>((area.bottom - area.top) - (window.bottom - window.top - grid_height)) /
+      grid_height;
+  const double shrink = std::min({1.0, room_x, room_y});
+  if (shrink < 1.0) {
+    cell_width_ = std::max(1, static_cast<int>(cell_width_ * shrink));
+    cell_height_ = std::max(1, cell_width_ * PhotoPicker::kCellHeight / PhotoPicker::kCellWidth);
+    Layout();
+  }
   // Decoded for the screen's pixels, so that the thumbnails stay sharp at 200 %.
   thumbnails_ = std::make_unique<ThumbnailCache>(hwnd_, kThumbnailReady, cell_width_, cell_height_,
                                                  decode_threads_);
@@ -121,7 +140,6 @@ void PhotoPickerWindow::Init() {
   }
   ::SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, Scaled(hwnd_, 400));
 
-  Layout();
   FitToWorkArea(hwnd_);
   ::CheckRadioButton(hwnd_, IDC_Option1_0, IDC_Option1_1, IDC_Option1_0);
   model_.notifier().AddObserver(this);
@@ -362,9 +380,10 @@ void PhotoPickerWindow::ShowSlot(int index) {
     return;
   }
   // The picture keeps the cell's top-left corner; one the model could not read fills the cell.
-  const int dpi = DpiOf(hwnd_);
-  const int width = slot.width > 0 ? ::MulDiv(slot.width, dpi, 96) : cell_width_;
-  const int height = slot.height > 0 ? ::MulDiv(slot.height, dpi, 96) : cell_height_;
+  const int width =
+      slot.width > 0 ? ::MulDiv(slot.width, cell_width_, PhotoPicker::kCellWidth) : cell_width_;
+  const int height = slot.height > 0 ? ::MulDiv(slot.height, cell_height_, PhotoPicker::kCellHeight)
+                                     : cell_height_;
   const POINT at = corners_[index];
   ::SetWindowPos(img, nullptr, at.x, at.y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
   ::SetWindowPos(border, nullptr, at.x - frame_, at.y - frame_, width + 2 * frame_,

@@ -39,6 +39,10 @@ class PhotoPickerWindow : private ModelObserver {
   HWND hwnd() const { return hwnd_; }
   const media::PhotoPicker& model() const { return model_; }
   const ThumbnailCache& thumbnails() const { return *thumbnails_; }
+  // A thumbnail cell's size in pixels: the model's 132 x 99 at the window's scale, or less where
+  // the screen is too small for that.
+  int cell_width() const { return cell_width_; }
+  int cell_height() const { return cell_height_; }
   // True once every photo on show is painted, as a thumbnail or as the reason it has none.
   bool PagePainted() const;
   // Hides the window and destroys it once no model action is running.

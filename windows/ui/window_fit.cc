@@ -23,11 +23,19 @@ int DpiOf(HWND window) {
 
 int Scaled(HWND window, int pixels_at_96) { return ::MulDiv(pixels_at_96, DpiOf(window), 96); }
 
-void FitToWorkArea(HWND window) {
+RECT WorkAreaOf(HWND window) {
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;
-  if (!::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) return;
-  const RECT area = monitor.rcWork;
+  if (!::GetMonitorInfoW(::MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor)) {
+    RECT all{};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &all, 0);
+    return all;
+  }
+  return monitor.rcWork;
+}
+
+void FitToWorkArea(HWND window) {
+  const RECT area = WorkAreaOf(window);
   RECT r;
   ::GetWindowRect(window, &r);
   const int width = std::min<int>(r.right - r.left, area.right - area.left);

@@ -10,6 +10,8 @@ namespace brisken::windows {
 int DpiOf(HWND window);
 // pixels_at_96 at the window's scale.
 int Scaled(HWND window, int pixels_at_96);
+// The work area of the monitor that holds most of the window.
+RECT WorkAreaOf(HWND window);
 // Shrinks the window, frame included, to its monitor's work area and moves it inside.
 void FitToWorkArea(HWND window);
 

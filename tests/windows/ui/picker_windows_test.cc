@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -49,6 +51,43 @@ bool PumpUntil(const std::function<bool()>& done) {
   return done();
 }
 
+// With $BRISKEN_SCREENSHOT_DIR set, the window as it is on the screen is saved there as
+// NAME@1x.bmp or NAME@2x.bmp, after the window's scale.
+void SavePicture(HWND window, const std::string& name) {
+  const char* dir = std::getenv("BRISKEN_SCREENSHOT_DIR");
+  if (dir == nullptr || *dir == 0) return;
+  ::UpdateWindow(window);
+  RECT r;
+  ::GetWindowRect(window, &r);
+  const int width = r.right - r.left, height = r.bottom - r.top;
+  HDC screen = ::GetDC(nullptr);
+  HDC memory = ::CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = ::SelectObject(memory, bitmap);
+  ::BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
+  ::GdiFlush();
+  const int stride = (width * 3 + 3) & ~3;
+  BITMAPFILEHEADER file{};
+  file.bfType = 0x4D42;
+  file.bfOffBits = sizeof file + sizeof info.bmiHeader;
+  file.bfSize = file.bfOffBits + stride * height;
+  const std::string path =
+      std::string(dir) + "/" + name + (DpiOf(window) >= 192 ? "@2x" : "@1x") + ".bmp";
+  if (FILE* out = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(&file, sizeof file, 1, out);
+    std::fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, out);
+    std::fwrite(bits, 1, static_cast<size_t>(stride) * height, out);
+    std::fclose(out);
+  }
+  ::SelectObject(memory, old);
+  ::DeleteObject(bitmap);
+  ::DeleteDC(memory);
+  ::ReleaseDC(nullptr, screen);
+}
+
 // The models pump the real message queue, as the program's environment does.
 class PumpingEnv : public testing::FakeEnv {
  public:
@@ -88,9 +127,31 @@ class PickerPort : public testing::ScriptedUi {
   }
 };
 
+void ExpectInsideWorkArea(HWND window) {
+  RECT r;
+  ::GetWindowRect(window, &r);
+  const RECT area = WorkAreaOf(window);
+  EXPECT_GE(r.left, area.left);
+  EXPECT_GE(r.top, area.top);
+  EXPECT_LE(r.right, area.right);
+  EXPECT_LE(r.bottom, area.bottom);
+}
+
+// The control lies inside its window's client area: nothing is cut off.
+void ExpectShownWhole(HWND window, int id) {
+  RECT client, control;
+  ::GetClientRect(window, &client);
+  ::GetWindowRect(::GetDlgItem(window, id), &control);
+  ::MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&control), 2);
+  EXPECT_LE(control.right, client.right) << id;
+  EXPECT_LE(control.bottom, client.bottom) << id;
+}
+
 class PickerWindowsTest : public ::testing::Test {
  protected:
   PickerWindowsTest() {
+    // As the program's manifest asks: sharp at 200 %.
+    ::SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     port_.state = &state_;
     std::filesystem::create_directories(dir_.Sub("session"));
     state_.session_folder = dir_.Sub("session");
@@ -200,6 +261,8 @@ TEST_F(EstimatePickerWindowTest, ChecksByKeyAndMouseAndAttachesTheCheckedRow) {
   EXPECT_EQ(CellText(list, 0, 4), L"C-3");
   EXPECT_EQ(CellText(list, 2, 4), L"C-1");
   EXPECT_EQ(CellText(list, 0, 3), L"ACME INSURANCE");
+  ExpectInsideWorkArea(w->hwnd());
+  for (int id : {IDC_VScroll1, IDC_Command1, IDC_img0 + 3}) ExpectShownWhole(w->hwnd(), id);
 
   // Nothing checked: the picker says so and stays open.
   Click(w->hwnd(), IDC_cmdAttach);
@@ -214,6 +277,7 @@ TEST_F(EstimatePickerWindowTest, ChecksByKeyAndMouseAndAttachesTheCheckedRow) {
   ClickCheckBox(w, 1);
   ClickCheckBox(w, 2);  // checks row 3 and unchecks row 2
   EXPECT_EQ(w->picker().FindSelectedRow(), 3);
+  SavePicture(w->hwnd(), "frmEMSSelect");
   EXPECT_FALSE(w->picker().IsSelected(2));
 
   HWND hwnd = w->hwnd();
@@ -266,8 +330,9 @@ TEST_F(EstimatePickerWindowTest, TheConfirmationShowsTheFoundEstimateAndOkAttach
   HWND seen = nullptr;
   EveryFewMs([&] {
     HWND confirmation = FindConfirmation();
-    if (confirmation == nullptr) return false;
+    if (confirmation == nullptr || !::IsWindowVisible(confirmation)) return false;
     seen = w->confirmation();
+    SavePicture(confirmation, "frmAutoAtt");
     wchar_t text[128];
     ::GetDlgItemTextW(confirmation, IDC_lblClaimNumber, text, 128);
     claim = text;
@@ -293,7 +358,7 @@ TEST_F(EstimatePickerWindowTest, CancelingTheConfirmationKeepsThePickerOpen) {
   EveryFewMs([&] {
     HWND confirmation = FindConfirmation();
     if (confirmation == nullptr) return false;
-    ::SendMessageW(::GetDlgItem(confirmation, IDC_cmdAutoAttCancel), BM_CLICK, 0, 0);
+    ::SendMessageW(::GetDlgItem(confirmation, IDC_cmdCancel), BM_CLICK, 0, 0);
     return answered = true;
   });
   ASSERT_TRUE(PumpUntil([&] { return answered && w->confirmation() == nullptr; }));
@@ -419,19 +484,22 @@ TEST_F(PhotoPickerWindowTest, ThumbnailsComeFromWorkerThreadsAndClicksPagingAndS
   // The first photo that reads (the damaged one would not attach).
   int slot = 0;
   while (!w->model().page_slots()[slot].error.empty()) ++slot;
-  // Its cell takes the size the model fitted the picture to, at the window's scale.
+  // Its cell takes the size the model fitted the picture to, at the window's scale, and the
+  // window stays inside the screen's work area.
   const media::PhotoSlot& shown = w->model().page_slots()[slot];
   RECT cell;
   ::GetClientRect(::GetDlgItem(w->hwnd(), IDC_img0 + slot), &cell);
-  const int dpi = DpiOf(w->hwnd());
-  EXPECT_EQ(cell.right, ::MulDiv(shown.width, dpi, 96));
-  EXPECT_EQ(cell.bottom, ::MulDiv(shown.height, dpi, 96));
+  EXPECT_EQ(cell.right, ::MulDiv(shown.width, w->cell_width(), media::PhotoPicker::kCellWidth));
+  EXPECT_EQ(cell.bottom, ::MulDiv(shown.height, w->cell_height(), media::PhotoPicker::kCellHeight));
+  ExpectInsideWorkArea(w->hwnd());
+  for (int id : {IDC_VScroll1, IDC_Command1, IDC_img0 + 3}) ExpectShownWhole(w->hwnd(), id);
 
   Click(w->hwnd(), IDC_img0 + slot);
   const int chosen = w->model().page_slots()[slot].entry;
   EXPECT_TRUE(w->model().entries()[chosen - 1].selected);
   EXPECT_TRUE(BorderShown(w, slot));
   EXPECT_FALSE(BorderShown(w, slot + 1));
+  SavePicture(w->hwnd(), "frmImagePicker");
 
   HWND bar = ::GetDlgItem(w->hwnd(), IDC_VScroll1);
   ::SendMessageW(w->hwnd(), WM_VSCROLL, SB_LINEDOWN, reinterpret_cast<LPARAM>(bar));
