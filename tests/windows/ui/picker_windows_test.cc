@@ -56,7 +56,15 @@ bool PumpUntil(const std::function<bool()>& done) {
 void SavePicture(HWND window, const std::string& name) {
   const char* dir = std::getenv("BRISKEN_SCREENSHOT_DIR");
   if (dir == nullptr || *dir == 0) return;
-  ::UpdateWindow(window);
+  ::SetForegroundWindow(window);
+  ::RedrawWindow(window, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
+  for (int round = 0; round < 10; ++round) {
+    MSG msg;
+    while (::PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) ::DispatchMessageW(&msg);
+    ::GdiFlush();
+    ::Sleep(20);
+  }
   RECT r;
   ::GetWindowRect(window, &r);
   const int width = r.right - r.left, height = r.bottom - r.top;
@@ -262,7 +270,7 @@ TEST_F(EstimatePickerWindowTest, ChecksByKeyAndMouseAndAttachesTheCheckedRow) {
   EXPECT_EQ(CellText(list, 2, 4), L"C-1");
   EXPECT_EQ(CellText(list, 0, 3), L"ACME INSURANCE");
   ExpectInsideWorkArea(w->hwnd());
-  for (int id : {IDC_VScroll1, IDC_Command1, IDC_img0 + 3}) ExpectShownWhole(w->hwnd(), id);
+  for (int id : {IDC_grdQuotes, IDC_cmdCancel}) ExpectShownWhole(w->hwnd(), id);
 
   // Nothing checked: the picker says so and stays open.
   Click(w->hwnd(), IDC_cmdAttach);
@@ -277,7 +285,7 @@ TEST_F(EstimatePickerWindowTest, ChecksByKeyAndMouseAndAttachesTheCheckedRow) {
   ClickCheckBox(w, 1);
   ClickCheckBox(w, 2);  // checks row 3 and unchecks row 2
   EXPECT_EQ(w->picker().FindSelectedRow(), 3);
-  SavePicture(w->hwnd(), "frmEMSSelect");
+  SavePicture(w->hwnd(), "estimate-picker");
   EXPECT_FALSE(w->picker().IsSelected(2));
 
   HWND hwnd = w->hwnd();
@@ -332,7 +340,7 @@ TEST_F(EstimatePickerWindowTest, TheConfirmationShowsTheFoundEstimateAndOkAttach
     HWND confirmation = FindConfirmation();
     if (confirmation == nullptr || !::IsWindowVisible(confirmation)) return false;
     seen = w->confirmation();
-    SavePicture(confirmation, "frmAutoAtt");
+    SavePicture(confirmation, "attach-this-estimate");
     wchar_t text[128];
     ::GetDlgItemTextW(confirmation, IDC_lblClaimNumber, text, 128);
     claim = text;
@@ -499,7 +507,7 @@ TEST_F(PhotoPickerWindowTest, ThumbnailsComeFromWorkerThreadsAndClicksPagingAndS
   EXPECT_TRUE(w->model().entries()[chosen - 1].selected);
   EXPECT_TRUE(BorderShown(w, slot));
   EXPECT_FALSE(BorderShown(w, slot + 1));
-  SavePicture(w->hwnd(), "frmImagePicker");
+  SavePicture(w->hwnd(), "photo-picker");
 
   HWND bar = ::GetDlgItem(w->hwnd(), IDC_VScroll1);
   ::SendMessageW(w->hwnd(), WM_VSCROLL, SB_LINEDOWN, reinterpret_cast<LPARAM>(bar));
