@@ -85,7 +85,8 @@ void EstimatePickerWindow::Init() {
   list_ = ::GetDlgItem(hwnd_, IDC_grdQuotes);
   ListView_SetExtendedListViewStyle(
       list_, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_DOUBLEBUFFER | LVS_EX_LABELTIP);
-  // The check boxes are the model's: the list asks for each row's state as it paints it.
+  // The check boxes are the model's: the list asks for each row's state as it paints it. The list
+  // destroys its image list with itself.
   ListView_SetImageList(list_, MakeCheckImages(list_), LVSIL_STATE);
   ListView_SetCallbackMask(list_, LVIS_STATEIMAGEMASK);
 
@@ -174,7 +175,6 @@ INT_PTR EstimatePickerWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam)
       return TRUE;
     case WM_DESTROY:
       ::KillTimer(hwnd_, IDT_tmrAutoAttach);
-      ::ImageList_Destroy(ListView_GetImageList(list_, LVSIL_STATE));
       return FALSE;
     default:
       return FALSE;
