@@ -9,6 +9,7 @@
 #include "windows/ui/auto_attach_window.h"
 #include "windows/ui/check_images.h"
 #include "windows/ui/estimate_columns.h"
+#include "windows/ui/owned_dialog.h"
 #include "windows/ui/picker_ids.h"
 #include "windows/ui/wide_text.h"
 #include "windows/ui/window_fit.h"
@@ -44,43 +45,18 @@ EstimatePickerWindow::~EstimatePickerWindow() { picker_.notifier().RemoveObserve
 EstimatePickerWindow* EstimatePickerWindow::Open(ems::EstimatePickerDeps deps,
                                                  ems::EstimatePickRequest request) {
   auto* window = new EstimatePickerWindow(deps, std::move(request));
-  HWND hwnd = ::CreateDialogParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_frmEMSSelect),
-                                   nullptr, Proc, reinterpret_cast<LPARAM>(window));
-  if (hwnd == nullptr) {
-    delete window;
-    return nullptr;
-  }
-  ::ShowWindow(hwnd, SW_SHOW);
+  HWND hwnd = OwnedDialog<EstimatePickerWindow>::Create(window, IDD_frmEMSSelect);
+  if (hwnd == nullptr) return nullptr;
   ::PostMessageW(hwnd, kOpenModel, 0, 0);
   return window;
 }
 
 EstimatePickerWindow* EstimatePickerWindow::Of(HWND hwnd) {
-  if (hwnd == nullptr ||
-      ::GetWindowLongPtrW(hwnd, DWLP_DLGPROC) != reinterpret_cast<LONG_PTR>(&Proc))
-    return nullptr;
-  return reinterpret_cast<EstimatePickerWindow*>(::GetWindowLongPtrW(hwnd, DWLP_USER));
+  return OwnedDialog<EstimatePickerWindow>::Of(hwnd);
 }
 
-INT_PTR CALLBACK EstimatePickerWindow::Proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_INITDIALOG) {
-    auto* window = reinterpret_cast<EstimatePickerWindow*>(lparam);
-    ::SetWindowLongPtrW(hwnd, DWLP_USER, lparam);
-    window->hwnd_ = hwnd;
-    window->Init();
-    return TRUE;
-  }
-  auto* window = reinterpret_cast<EstimatePickerWindow*>(::GetWindowLongPtrW(hwnd, DWLP_USER));
-  if (window == nullptr) return FALSE;
-  if (message == WM_NCDESTROY) {
-    ::SetWindowLongPtrW(hwnd, DWLP_USER, 0);
-    delete window;
-    return FALSE;
-  }
-  return window->Handle(message, wparam, lparam);
-}
-
-void EstimatePickerWindow::Init() {
+void EstimatePickerWindow::Init(HWND hwnd) {
+  hwnd_ = hwnd;
   calls_ = std::make_unique<ModelCalls>(hwnd_);
   list_ = ::GetDlgItem(hwnd_, IDC_grdQuotes);
   ListView_SetExtendedListViewStyle(

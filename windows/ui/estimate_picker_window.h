@@ -17,6 +17,7 @@
 #include "core/ems/estimate_picker.h"
 #include "core/model_observer.h"
 #include "windows/ui/model_calls.h"
+#include "windows/ui/owned_dialog.h"
 
 namespace brisken::windows {
 
@@ -38,10 +39,10 @@ class EstimatePickerWindow : private ModelObserver {
  private:
   EstimatePickerWindow(ems::EstimatePickerDeps deps, ems::EstimatePickRequest request);
   ~EstimatePickerWindow() override;
-  static INT_PTR CALLBACK Proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  friend class OwnedDialog<EstimatePickerWindow>;
   INT_PTR Handle(UINT message, WPARAM wparam, LPARAM lparam);
 
-  void Init();
+  void Init(HWND hwnd);
   void OpenPicker();
   void OfferAutoAttach();
   void Cancel();

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "core/window_names.h"
+#include "windows/ui/owned_dialog.h"
 #include "windows/ui/picker_ids.h"
 #include "windows/ui/wide_text.h"
 #include "windows/ui/window_fit.h"
@@ -62,44 +63,18 @@ PhotoPickerWindow* PhotoPickerWindow::Open(media::PhotoPickerDeps deps,
                                            FolderChooser choose_folder, int decode_threads) {
   auto* window = new PhotoPickerWindow(std::move(deps), std::move(request),
                                        std::move(choose_folder), decode_threads);
-  HWND hwnd =
-      ::CreateDialogParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_frmImagePicker),
-                           nullptr, Proc, reinterpret_cast<LPARAM>(window));
-  if (hwnd == nullptr) {
-    delete window;
-    return nullptr;
-  }
-  ::ShowWindow(hwnd, SW_SHOW);
+  HWND hwnd = OwnedDialog<PhotoPickerWindow>::Create(window, IDD_frmImagePicker);
+  if (hwnd == nullptr) return nullptr;
   ::PostMessageW(hwnd, kLoadModel, 0, 0);
   return window;
 }
 
 PhotoPickerWindow* PhotoPickerWindow::Of(HWND hwnd) {
-  if (hwnd == nullptr ||
-      ::GetWindowLongPtrW(hwnd, DWLP_DLGPROC) != reinterpret_cast<LONG_PTR>(&Proc))
-    return nullptr;
-  return reinterpret_cast<PhotoPickerWindow*>(::GetWindowLongPtrW(hwnd, DWLP_USER));
+  return OwnedDialog<PhotoPickerWindow>::Of(hwnd);
 }
 
-INT_PTR CALLBACK PhotoPickerWindow::Proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_INITDIALOG) {
-    auto* window = reinterpret_cast<PhotoPickerWindow*>(lparam);
-    ::SetWindowLongPtrW(hwnd, DWLP_USER, lparam);
-    window->hwnd_ = hwnd;
-    window->Init();
-    return FALSE;  // Init has set the focus
-  }
-  auto* window = reinterpret_cast<PhotoPickerWindow*>(::GetWindowLongPtrW(hwnd, DWLP_USER));
-  if (window == nullptr) return FALSE;
-  if (message == WM_NCDESTROY) {
-    ::SetWindowLongPtrW(hwnd, DWLP_USER, 0);
-    delete window;
-    return FALSE;
-  }
-  return window->Handle(message, wparam, lparam);
-}
-
-void PhotoPickerWindow::Init() {
+void PhotoPickerWindow::Init(HWND hwnd) {
+  hwnd_ = hwnd;
   calls_ = std::make_unique<ModelCalls>(hwnd_);
   cell_width_ = Scaled(hwnd_, PhotoPicker::kCellWidth);
   cell_height_ = Scaled(hwnd_, PhotoPicker::kCellHeight);

@@ -19,6 +19,7 @@
 #include "core/media/photo_picker.h"
 #include "core/model_observer.h"
 #include "windows/ui/model_calls.h"
+#include "windows/ui/owned_dialog.h"
 #include "windows/ui/thumbnail_cache.h"
 
 namespace brisken::windows {
@@ -52,10 +53,10 @@ class PhotoPickerWindow : private ModelObserver {
   PhotoPickerWindow(media::PhotoPickerDeps deps, media::PhotoPickRequest request,
                     FolderChooser choose_folder, int decode_threads);
   ~PhotoPickerWindow() override;
-  static INT_PTR CALLBACK Proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+  friend class OwnedDialog<PhotoPickerWindow>;
   INT_PTR Handle(UINT message, WPARAM wparam, LPARAM lparam);
 
-  void Init();
+  void Init(HWND hwnd);
   void Layout();
   void Load();
   void Command(int id, int code);
