@@ -51,10 +51,6 @@ EstimatePickerWindow* EstimatePickerWindow::Open(ems::EstimatePickerDeps deps,
   return window;
 }
 
-EstimatePickerWindow* EstimatePickerWindow::Of(HWND hwnd) {
-  return OwnedDialog<EstimatePickerWindow>::Of(hwnd);
-}
-
 void EstimatePickerWindow::Init(HWND hwnd) {
   hwnd_ = hwnd;
   calls_ = std::make_unique<ModelCalls>(hwnd_);

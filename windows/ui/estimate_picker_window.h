@@ -23,10 +23,9 @@ namespace brisken::windows {
 
 class EstimatePickerWindow : private ModelObserver {
  public:
-  // Creates the window, shows it and brings it to the front; nullptr when it cannot be made.
+  // Creates the window and shows it; nullptr when it cannot be made. The UI port brings it to
+  // the front.
   static EstimatePickerWindow* Open(ems::EstimatePickerDeps deps, ems::EstimatePickRequest request);
-  // The picker window that hwnd is, or nullptr.
-  static EstimatePickerWindow* Of(HWND hwnd);
 
   HWND hwnd() const { return hwnd_; }
   ems::EstimatePicker& picker() { return picker_; }

@@ -25,14 +25,6 @@ class OwnedDialog {
     return hwnd;
   }
 
-  // The object of a dialog made here, or nullptr for any other window.
-  static Window* Of(HWND hwnd) {
-    if (hwnd == nullptr ||
-        ::GetWindowLongPtrW(hwnd, DWLP_DLGPROC) != reinterpret_cast<LONG_PTR>(&Proc))
-      return nullptr;
-    return reinterpret_cast<Window*>(::GetWindowLongPtrW(hwnd, DWLP_USER));
-  }
-
  private:
   static INT_PTR CALLBACK Proc(HWND hwnd, UINT message, WPARAM w, LPARAM l) {
     if (message == WM_INITDIALOG) {

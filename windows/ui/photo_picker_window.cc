@@ -69,10 +69,6 @@ PhotoPickerWindow* PhotoPickerWindow::Open(media::PhotoPickerDeps deps,
   return window;
 }
 
-PhotoPickerWindow* PhotoPickerWindow::Of(HWND hwnd) {
-  return OwnedDialog<PhotoPickerWindow>::Of(hwnd);
-}
-
 void PhotoPickerWindow::Init(HWND hwnd) {
   hwnd_ = hwnd;
   calls_ = std::make_unique<ModelCalls>(hwnd_);

@@ -34,8 +34,6 @@ class PhotoPickerWindow : private ModelObserver {
   // window cannot be made. decode_threads: as ThumbnailCache takes it.
   static PhotoPickerWindow* Open(media::PhotoPickerDeps deps, media::PhotoPickRequest request,
                                  FolderChooser choose_folder, int decode_threads = 0);
-  // The photo picker window that hwnd is, or nullptr.
-  static PhotoPickerWindow* Of(HWND hwnd);
 
   HWND hwnd() const { return hwnd_; }
   const media::PhotoPicker& model() const { return model_; }
