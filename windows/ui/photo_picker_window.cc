@@ -95,8 +95,9 @@ void PhotoPickerWindow::Init(HWND hwnd) {
     Layout();
   }
   // Decoded for the screen's pixels, so that the thumbnails stay sharp at 200 %.
-  thumbnails_ = std::make_unique<ThumbnailCache>(hwnd_, kThumbnailReady, cell_width_, cell_height_,
-                                                 decode_threads_);
+  thumbnails_ = std::make_unique<ThumbnailCache>(
+      hwnd_, kThumbnailReady, cell_width_, cell_height_,
+      [this](const std::string& path) { OnThumbnailReady(path); }, decode_threads_);
 
   tooltip_ = ::CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0,
                                hwnd_, nullptr, ::GetModuleHandleW(nullptr), nullptr);
@@ -167,7 +168,7 @@ INT_PTR PhotoPickerWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
       Load();
       return TRUE;
     case kThumbnailReady:
-      OnThumbnailReady(lparam);
+      ThumbnailCache::Run(lparam);
       return TRUE;
     case WM_TIMER:
       if (wparam == IDT_tmrOneShot) {
@@ -321,9 +322,9 @@ void PhotoPickerWindow::DrawCell(int index, const DRAWITEMSTRUCT& item) {
     ::DrawTextW(item.hDC, why.c_str(), static_cast<int>(why.size()), &text,
                 DT_CENTER | DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_END_ELLIPSIS);
     painted_[index] = true;
-  } else if (picture != nullptr && picture->bitmap != nullptr) {
+  } else if (picture != nullptr && picture->handle() != nullptr) {
     HDC source = ::CreateCompatibleDC(item.hDC);
-    HGDIOBJ old = ::SelectObject(source, picture->bitmap);
+    HGDIOBJ old = ::SelectObject(source, picture->handle());
     ::SetStretchBltMode(item.hDC, HALFTONE);
     ::StretchBlt(item.hDC, r.left, r.top, r.right - r.left, r.bottom - r.top, source, 0, 0,
                  picture->width, picture->height, SRCCOPY);
@@ -431,8 +432,7 @@ void PhotoPickerWindow::AskForThumbnails() {
   thumbnails_->Want(now, ahead);
 }
 
-void PhotoPickerWindow::OnThumbnailReady(LPARAM result) {
-  const std::string path = thumbnails_->Deliver(result);
+void PhotoPickerWindow::OnThumbnailReady(const std::string& path) {
   for (int i = 0; i < PhotoPicker::kSlotCount; ++i) {
     const media::PhotoSlot& slot = model_.page_slots()[i];
     if (slot.visible && slot.path == path) {

@@ -65,7 +65,7 @@ class PhotoPickerWindow : private ModelObserver {
   void ShowScroll();
   void ShowValues();
   void AskForThumbnails();
-  void OnThumbnailReady(LPARAM result);
+  void OnThumbnailReady(const std::string& path);
   std::string PathAt(int position) const;
 
   void EndReset() override;

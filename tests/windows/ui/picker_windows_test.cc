@@ -484,7 +484,7 @@ TEST_F(PhotoPickerWindowTest, ThumbnailsComeFromWorkerThreadsAndClicksPagingAndS
     const ThumbnailCache::Picture* picture = w->thumbnails().Find(slot.path);
     ASSERT_NE(picture, nullptr) << slot.path;
     EXPECT_NE(picture->decoded_by, ::GetCurrentThreadId());
-    if (picture->bitmap != nullptr) ++pictures;
+    if (picture->handle() != nullptr) ++pictures;
     if (!picture->error.empty() || !slot.error.empty()) ++failures;
   }
   EXPECT_EQ(pictures + failures, 8);
