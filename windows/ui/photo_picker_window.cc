@@ -23,9 +23,6 @@ constexpr UINT kLoadModel = WM_APP + 1;
 constexpr UINT kThumbnailReady = WM_APP + 2;
 constexpr UINT kOneShotMs = 500;
 constexpr int kColumns = 4;
-// The photos decoded ahead: the next page, and the row before the page for scrolling back.
-constexpr int kAhead = PhotoPicker::kSlotCount;
-constexpr int kBehind = kColumns;
 
 int ImgId(int slot) { return IDC_img0 + slot; }
 int BorderId(int slot) { return IDC_RedBorder0 + slot; }
@@ -415,20 +412,9 @@ void PhotoPickerWindow::ValueChanged(std::string_view name) {
   }
 }
 
-std::string PhotoPickerWindow::PathAt(int position) const {
-  const int entry = model_.display_order()[position];
-  return model_.listing_folder() + model_.entries()[entry - 1].file_name;
-}
-
-// The page on show first, then the photos around it, so that the next scroll finds them ready.
 void PhotoPickerWindow::AskForThumbnails() {
-  const int count = static_cast<int>(model_.display_order().size());
-  const int start = model_.page_start();
-  const int end = std::min(count, start + PhotoPicker::kSlotCount);
   std::vector<std::string> now, ahead;
-  for (int p = start; p < end; ++p) now.push_back(PathAt(p));
-  for (int p = end; p < std::min(count, end + kAhead); ++p) ahead.push_back(PathAt(p));
-  for (int p = std::max(0, start - kBehind); p < start; ++p) ahead.push_back(PathAt(p));
+  model_.ThumbnailPaths(&now, &ahead);
   thumbnails_->Want(now, ahead);
 }
 

@@ -66,7 +66,6 @@ class PhotoPickerWindow : private ModelObserver {
   void ShowValues();
   void AskForThumbnails();
   void OnThumbnailReady(const std::string& path);
-  std::string PathAt(int position) const;
 
   void EndReset() override;
   void RowsChanged(int first, int last) override;
