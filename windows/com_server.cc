@@ -2,11 +2,12 @@
 
 #include <vector>
 
-#include "bridge/headless_windows.h"
 #include "brisken_typelib.h"
 #include "core/automation/process_state.h"
 #include "windows/io_object.h"
-#include "windows/message_box_ui.h"
+#include "windows/ui/agent_windows.h"
+#include "windows/ui/message_pump.h"
+#include "windows/ui/win_ui_port.h"
 
 namespace brisken::windows {
 namespace {
@@ -79,12 +80,11 @@ int ComServer::Run() {
     ::CoUninitialize();
     return 1;
   }
-  MessageBoxUi boxes;
-  bridge::HeadlessWindows windows(boxes, *this);
+  ui::WinUiPort windows;
   ProcessState state(platform::Env::Default(), &windows);
-  windows.RunTransfersOf(&state);
-  window_open_ = [&boxes] { return boxes.AnyWindowLoaded(); };
-  boxes.on_window_closed = [this] { QuitWhenIdle(); };
+  ui::AgentWindows agent_windows(windows, state);
+  window_open_ = [&windows] { return windows.AnyWindowLoaded(); };
+  windows.on_window_closed = [this] { QuitWhenIdle(); };
 
   WNDCLASSA helper_class{};
   helper_class.lpfnWndProc = HelperProc;
@@ -101,10 +101,7 @@ int ComServer::Run() {
                                              REGCLS_MULTIPLEUSE, &registration);
   if (SUCCEEDED(hr)) {
     MSG message;
-    while (::GetMessageA(&message, nullptr, 0, 0) > 0) {
-      ::TranslateMessage(&message);
-      ::DispatchMessageA(&message);
-    }
+    while (::GetMessageA(&message, nullptr, 0, 0) > 0) ui::HandleMessage(message);
     ::CoRevokeClassObject(registration);
   }
   ::KillTimer(helper_, kPulseTimer);

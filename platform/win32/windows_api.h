@@ -1,6 +1,6 @@
 // The Windows headers as the program uses them: without the min/max macros, and without the macros
-// that would rename the program's own MessageBox and profile functions or empty a model's
-// Yield. Include it before any other header, so that no other header sees those macros.
+// that would rename the program's own MessageBox, profile and Yield functions. Include it
+// before any other header, so that no other header sees those macros.
 #pragma once
 
 #ifndef NOMINMAX

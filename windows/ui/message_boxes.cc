@@ -1,16 +1,14 @@
 #include "platform/win32/windows_api.h"  // first: see there
 
-#include "core/window_names.h"
-#include "windows/message_box_ui.h"
+#include "windows/ui/message_boxes.h"
 
-namespace brisken::windows {
-namespace {
+namespace brisken::windows::ui {
 
 using platform::MsgAnswer;
 using platform::MsgButtons;
 using platform::MsgIcon;
 
-UINT StyleOf(const platform::MessageBox& box) {
+UINT MessageBoxStyle(const platform::MessageBox& box) {
   UINT style = box.system_modal ? MB_SYSTEMMODAL : MB_TASKMODAL;
   switch (box.buttons) {
     case MsgButtons::kOk:
@@ -51,7 +49,7 @@ UINT StyleOf(const platform::MessageBox& box) {
   return style | MB_SETFOREGROUND;
 }
 
-MsgAnswer AnswerOf(int id) {
+MsgAnswer MessageBoxAnswer(int id) {
   switch (id) {
     case IDCANCEL:
       return MsgAnswer::kCancel;
@@ -70,25 +68,9 @@ MsgAnswer AnswerOf(int id) {
   }
 }
 
-}  // namespace
-
-MsgAnswer MessageBoxUi::ShowMessage(const platform::MessageBox& box) {
-  return AnswerOf(::MessageBoxA(nullptr, box.text.c_str(), box.title.c_str(), StyleOf(box)));
+MsgAnswer ShowMessageBox(HWND owner, const platform::MessageBox& box) {
+  return MessageBoxAnswer(
+      ::MessageBoxA(owner, box.text.c_str(), box.title.c_str(), MessageBoxStyle(box)));
 }
 
-void MessageBoxUi::OpenWindow(const std::string& name) {
-  if (name == kTransferWindow) {
-    loaded_.insert(name);
-    return;
-  }
-  ShowMessage({"The window " + name +
-                   " cannot be opened: this version of Brisken for Windows has "
-                   "no windows yet. Use the browser page or brisken-cli.",
-               "Brisken", MsgButtons::kOk, MsgIcon::kExclamation, false});
-}
-
-void MessageBoxUi::CloseWindow(const std::string& name) {
-  if (loaded_.erase(name) > 0 && on_window_closed) on_window_closed();
-}
-
-}  // namespace brisken::windows
+}  // namespace brisken::windows::ui

@@ -1,0 +1,131 @@
+#include "windows/ui/dialog_window.h"
+
+#include <set>
+
+#include "windows/ui/work_area.h"
+
+namespace brisken::windows::ui {
+namespace {
+
+constexpr UINT kDestroyLater = WM_APP + 0x3F00;
+
+// The modeless dialogs that are open, for RouteDialogMessage. UI thread only.
+std::set<HWND>& Modeless() {
+  static std::set<HWND> windows;
+  return windows;
+}
+
+}  // namespace
+
+HWND DialogWindow::CreateModeless(int template_id, HWND owner) {
+  modal_ = false;
+  HWND window = ::CreateDialogParamA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(template_id),
+                                     owner, Proc, reinterpret_cast<LPARAM>(this));
+  if (window == nullptr) {
+    delete this;
+    return nullptr;
+  }
+  Modeless().insert(window);
+  return window;
+}
+
+INT_PTR DialogWindow::RunModal(int template_id, HWND owner) {
+  modal_ = true;
+  return ::DialogBoxParamA(::GetModuleHandleA(nullptr), MAKEINTRESOURCEA(template_id), owner, Proc,
+                           reinterpret_cast<LPARAM>(this));
+}
+
+void DialogWindow::EndModal(INT_PTR code) {
+  if (hwnd_ == nullptr) return;
+  if (modal_) {
+    ::EndDialog(hwnd_, code);
+  } else {
+    ::DestroyWindow(hwnd_);
+  }
+}
+
+void DialogWindow::DestroyLater() {
+  if (hwnd_ == nullptr) return;
+  ::ShowWindow(hwnd_, SW_HIDE);
+  ::PostMessageA(hwnd_, kDestroyLater, 0, 0);
+}
+
+bool DialogWindow::RouteDialogMessage(MSG* msg) {
+  for (HWND window : Modeless())
+    if ((window == msg->hwnd || ::IsChild(window, msg->hwnd)) && ::IsDialogMessageA(window, msg))
+      return true;
+  return false;
+}
+
+void DialogWindow::SetText(int id, const std::string& text) {
+  ::SetDlgItemTextA(hwnd_, id, text.c_str());
+}
+
+std::string DialogWindow::Text(int id) const {
+  HWND control = Control(id);
+  std::string text(static_cast<size_t>(::GetWindowTextLengthA(control)) + 1, '\0');
+  text.resize(static_cast<size_t>(::GetWindowTextA(control, text.data(), int(text.size()))));
+  return text;
+}
+
+void DialogWindow::Show(int id, bool visible) {
+  ::ShowWindow(Control(id), visible ? SW_SHOWNA : SW_HIDE);
+}
+
+RECT DialogWindow::DialogRect(int left, int top, int right, int bottom) const {
+  RECT r{left, top, right, bottom};
+  ::MapDialogRect(hwnd_, &r);
+  return r;
+}
+
+INT_PTR CALLBACK DialogWindow::Proc(HWND window, UINT message, WPARAM w, LPARAM l) {
+  if (message == WM_INITDIALOG) {
+    auto* self = reinterpret_cast<DialogWindow*>(l);
+    self->hwnd_ = window;
+    ::SetWindowLongPtrA(window, DWLP_USER, l);
+  }
+  auto* self = reinterpret_cast<DialogWindow*>(::GetWindowLongPtrA(window, DWLP_USER));
+  if (self == nullptr) return FALSE;
+  if (message != WM_NCDESTROY) return self->Handle(message, w, l);
+  // The window is gone: its object goes with it when nobody else holds it.
+  ::SetWindowLongPtrA(window, DWLP_USER, 0);
+  self->hwnd_ = nullptr;
+  if (!self->modal_) Modeless().erase(window);
+  if (self->on_destroyed) self->on_destroyed();
+  if (!self->modal_) delete self;
+  return FALSE;
+}
+
+INT_PTR DialogWindow::Handle(UINT message, WPARAM w, LPARAM l) {
+  INT_PTR result = FALSE;
+  switch (message) {
+    case WM_INITDIALOG:
+      OnInit();
+      FitToWorkArea(hwnd_);
+      return TRUE;
+    case WM_DPICHANGED: {
+      const RECT* suggested = reinterpret_cast<const RECT*>(l);
+      ::SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top,
+                     suggested->right - suggested->left, suggested->bottom - suggested->top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+      FitToWorkArea(hwnd_);
+      return TRUE;
+    }
+    case WM_COMMAND:
+      OnCommand(LOWORD(w), HIWORD(w));
+      return TRUE;
+    case kDestroyLater:
+      ::DestroyWindow(hwnd_);
+      return TRUE;
+    default:
+      if (!OnMessage(message, w, l, &result)) return FALSE;
+      // These few give their result as the procedure's own; every other through DWLP_MSGRESULT.
+      if (message == WM_VKEYTOITEM || message == WM_CHARTOITEM ||
+          (message >= WM_CTLCOLORMSGBOX && message <= WM_CTLCOLORSTATIC))
+        return result;
+      ::SetWindowLongPtrA(hwnd_, DWLP_MSGRESULT, result);
+      return TRUE;
+  }
+}
+
+}  // namespace brisken::windows::ui
