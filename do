@@ -9,6 +9,7 @@
 # ./do asan         - build the tests with AddressSanitizer and UBSan into build-asan and run them
 # ./do format-check - fail when a source file differs from what clang-format makes of it
 # ./do screenshots  - draw every window with sample data into docs/screenshots, at 100 % and 200 %
+#                    (the Win32 windows, under Wine, into docs/screenshots/windows)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -94,7 +95,12 @@ case "${1:-}" in
     # The view tests draw each window at 100 % and at 200 %.
     BRISKEN_SCREENSHOT_DIR="$PWD/docs/screenshots" \
       ctest --test-dir "$BUILD" -L desktop -E 'windows_under_xvfb|second_agent' >/dev/null
-    ls docs/screenshots
+    # The Win32 windows, drawn by their tests under Wine at both scales.
+    windows
+    install_missing imagemagick
+    BRISKEN_SCREENSHOT_DIR="$PWD/docs/screenshots/windows" \
+      ctest --test-dir "$WINDOWS_BUILD" -L windows -R '^win_ui(_2x)?$' >/dev/null
+    ls docs/screenshots docs/screenshots/windows
     ;;
   format-check) format_check ;;
   demo)

@@ -1,5 +1,6 @@
 #include "windows/com_server.h"
 
+#include <memory>
 #include <vector>
 
 #include "brisken_typelib.h"
@@ -7,6 +8,7 @@
 #include "windows/io_object.h"
 #include "windows/ui/agent_windows.h"
 #include "windows/ui/message_pump.h"
+#include "windows/ui/tray_icon.h"
 #include "windows/ui/win_ui_port.h"
 
 namespace brisken::windows {
@@ -73,7 +75,8 @@ ComServer& ComServer::Get() {
   return server;
 }
 
-int ComServer::Run() {
+int ComServer::Run(bool tray) {
+  tray_ = tray;
   if (FAILED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return 1;
   ITypeLib* type_library = LoadOwnTypeLibrary();
   if (type_library == nullptr) {
@@ -95,6 +98,14 @@ int ComServer::Run() {
                               helper_class.hInstance, nullptr);
   ::SetTimer(helper_, kPulseTimer, 1000, nullptr);
 
+  // The tray's commands go through an IO object of the tray's own.
+  std::unique_ptr<automation::IO> tray_io;
+  std::unique_ptr<ui::TrayIcon> tray_icon;
+  if (tray) {
+    tray_io = std::make_unique<automation::IO>(state);
+    tray_icon = std::make_unique<ui::TrayIcon>(*tray_io, state, [] { ::PostQuitMessage(0); });
+  }
+
   IoFactory factory(state, type_library);
   DWORD registration = 0;
   const HRESULT hr = ::CoRegisterClassObject(CLSID_IO, &factory, CLSCTX_LOCAL_SERVER,
@@ -104,6 +115,8 @@ int ComServer::Run() {
     while (::GetMessageA(&message, nullptr, 0, 0) > 0) ui::HandleMessage(message);
     ::CoRevokeClassObject(registration);
   }
+  tray_icon.reset();
+  tray_io.reset();
   ::KillTimer(helper_, kPulseTimer);
   ::DestroyWindow(helper_);
   helper_ = nullptr;
@@ -127,6 +140,7 @@ void ComServer::ObjectGone(IoObject* object) {
 }
 
 void ComServer::QuitWhenIdle() {
+  if (tray_) return;  // the tray agent runs until the user quits it
   if (objects_.empty() && any_created_ && !(window_open_ && window_open_())) ::PostQuitMessage(0);
 }
 

@@ -23,7 +23,8 @@ class ComServer : public bridge::UiThread {
   static ComServer& Get();
 
   // Registers the class factory and runs the UI thread until the server is done; the exit code.
-  int Run();
+  // With tray, the agent's tray icon is shown and the server runs until the user quits from it.
+  int Run(bool tray = false);
 
   void ObjectCreated(IoObject* object);
   void ObjectGone(IoObject* object);
@@ -41,6 +42,7 @@ class ComServer : public bridge::UiThread {
   HWND helper_ = nullptr;
   std::set<IoObject*> objects_;
   bool any_created_ = false;
+  bool tray_ = false;
   std::function<bool()> window_open_;
   std::mutex mu_;
   std::deque<std::function<void()>> posted_;

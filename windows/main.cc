@@ -1,6 +1,6 @@
 // Brisken.exe: the automation server IO. COM starts it with -Embedding; an installer registers it
 // with /RegServer (for the user) or /RegServer /Machine (for every user) and removes it with
-// /UnregServer.
+// /UnregServer. /Tray starts the agent with its tray icon (at login), serving IO as well.
 #include "platform/win32/windows_api.h"  // first: see there
 
 #include <cstdio>
@@ -29,7 +29,7 @@ std::string ProgramPath() {
 int main(int argc, char** argv) {
   using brisken::windows::RegistrationScope;
   const std::vector<std::string> args(argv + 1, argv + argc);
-  bool reg = false, unreg = false, embedding = false;
+  bool reg = false, unreg = false, embedding = false, tray = false;
   RegistrationScope scope = RegistrationScope::kUser;
   for (const std::string& arg : args) {
     if (IsSwitch(arg, "RegServer")) {
@@ -40,6 +40,8 @@ int main(int argc, char** argv) {
       scope = RegistrationScope::kMachine;
     } else if (IsSwitch(arg, "Embedding") || IsSwitch(arg, "Automation")) {
       embedding = true;
+    } else if (IsSwitch(arg, "Tray")) {
+      tray = true;
     } else {
       std::fprintf(stderr, "Brisken.exe: unknown argument '%s'\n", arg.c_str());
       return 2;
@@ -52,11 +54,11 @@ int main(int argc, char** argv) {
     if (!ok) std::fprintf(stderr, "Brisken.exe: %s\n", error.c_str());
     return ok ? 0 : 1;
   }
-  if (!embedding) {
+  if (!embedding && !tray) {
     std::fprintf(stderr,
-                 "usage: Brisken.exe /RegServer [/Machine] | /UnregServer [/Machine]\n"
+                 "usage: Brisken.exe /RegServer [/Machine] | /UnregServer [/Machine] | /Tray\n"
                  "Brisken.exe is started by the programs that create \"Brisken.IO\".\n");
     return 2;
   }
-  return brisken::windows::ComServer::Get().Run();
+  return brisken::windows::ComServer::Get().Run(tray);
 }

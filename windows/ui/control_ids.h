@@ -13,9 +13,6 @@
 #define IDD_frmIO 103
 #define IDD_frmOrigin 104
 
-// The program's icon.
-#define IDI_BRISKEN 1
-
 // frmLocalSetup. The folder boxes and their "..." buttons follow the form's order of boxes:
 // import 0-4, export 0-4, PDF 0-1, MIE delivery, MIE retrieval, workfiles.
 #define IDC_cboFormat_0 1000
@@ -71,6 +68,13 @@
 #define IDC_cmdAllow 1401
 #define IDC_cmdDeny 1402
 #define IDC_cmdAlways 1403
+
+// The tray icon's menu
+#define IDM_actSetup 2000
+#define IDM_actEstimates 2001
+#define IDM_actPhotos 2002
+#define IDM_actAbout 2003
+#define IDM_actQuit 2004
 
 // Shared by every window: OK and Cancel are the dialog's own.
 #define IDC_cmdOK 1

@@ -22,6 +22,8 @@ set_dpi() {
 }
 [ "$dpi" != 96 ] && trap 'set_dpi 96' EXIT
 set_dpi "$dpi"
+# Xvfb has no window manager: Wine draws the windows' captions and frames itself.
+"$wine_run" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f >/dev/null 2>&1
 # The program names the pictures' folder as Wine does.
 dir=${BRISKEN_SCREENSHOT_DIR:-}
 [ -n "$dir" ] && mkdir -p "$dir"
