@@ -48,8 +48,4 @@ bool AskAutoAttach(HWND owner, const ems::AutoAttachOffer& offer, HWND* shown) {
   return result == IDOK;
 }
 
-void EndAutoAttach(HWND dialog) {
-  if (dialog != nullptr) ::EndDialog(dialog, IDCANCEL);
-}
-
 }  // namespace brisken::windows

@@ -9,9 +9,7 @@
 namespace brisken::windows {
 
 // Shows the offer modally over owner and returns true for OK. While it is up, *shown holds the
-// dialog (nullptr again afterwards), so that closing the picker can decline it with
-// EndAutoAttach.
+// dialog (nullptr again afterwards). Closing owner declines it.
 bool AskAutoAttach(HWND owner, const ems::AutoAttachOffer& offer, HWND* shown);
-void EndAutoAttach(HWND dialog);
 
 }  // namespace brisken::windows

@@ -2,7 +2,7 @@
 
 #include "windows/ui/check_images.h"
 
-#include "windows/ui/window_fit.h"
+#include "windows/ui/window_scale.h"
 
 namespace brisken::windows {
 

@@ -150,10 +150,13 @@ void DialogWindow::DestroyNow() {
 INT_PTR DialogWindow::Dispatch(UINT message, WPARAM w, LPARAM l) {
   INT_PTR result = FALSE;
   switch (message) {
-    case WM_INITDIALOG:
+    case WM_INITDIALOG: {
       OnInit();
       FitToWorkArea(hwnd_);
-      return TRUE;
+      // The focus goes to the first control unless OnInit has put it elsewhere.
+      HWND focus = ::GetFocus();
+      return focus != nullptr && ::IsChild(hwnd_, focus) ? FALSE : TRUE;
+    }
     case WM_DPICHANGED: {
       const RECT* suggested = reinterpret_cast<const RECT*>(l);
       ::SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top,

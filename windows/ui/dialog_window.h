@@ -46,7 +46,8 @@ class DialogWindow {
  protected:
   DialogWindow() = default;
 
-  // WM_INITDIALOG: fill the controls from the model.
+  // WM_INITDIALOG: fill the controls from the model (and set the focus, where not on the first
+  // control).
   virtual void OnInit() {}
   // DestroyLater has been asked: end what must not outlive the window (timers, a modal dialog
   // over it) so that the running handlers can return.

@@ -9,10 +9,9 @@
 #include "windows/ui/auto_attach_window.h"
 #include "windows/ui/check_images.h"
 #include "windows/ui/estimate_columns.h"
-#include "windows/ui/owned_dialog.h"
 #include "windows/ui/picker_ids.h"
 #include "windows/ui/wide_text.h"
-#include "windows/ui/window_fit.h"
+#include "windows/ui/window_scale.h"
 
 namespace brisken::windows {
 namespace {
@@ -21,13 +20,6 @@ namespace {
 constexpr UINT kOpenModel = WM_APP + 1;
 constexpr UINT kAutoAttachDelayMs = 500;
 constexpr int kVisibleRows = 16;
-
-// A rectangle of the dialog template's units in the window's pixels.
-RECT DialogRect(HWND dialog, int left, int top, int right, int bottom) {
-  RECT r{left, top, right, bottom};
-  ::MapDialogRect(dialog, &r);
-  return r;
-}
 
 void Place(HWND dialog, int id, int x, int y, int width, int height) {
   ::SetWindowPos(::GetDlgItem(dialog, id), nullptr, x, y, width, height,
@@ -45,16 +37,16 @@ EstimatePickerWindow::~EstimatePickerWindow() { picker_.notifier().RemoveObserve
 EstimatePickerWindow* EstimatePickerWindow::Open(ems::EstimatePickerDeps deps,
                                                  ems::EstimatePickRequest request) {
   auto* window = new EstimatePickerWindow(deps, std::move(request));
-  HWND hwnd = OwnedDialog<EstimatePickerWindow>::Create(window, IDD_frmEMSSelect);
+  HWND hwnd = window->CreateModeless(IDD_frmEMSSelect, nullptr);
   if (hwnd == nullptr) return nullptr;
   ::PostMessageW(hwnd, kOpenModel, 0, 0);
   return window;
 }
 
-void EstimatePickerWindow::Init(HWND hwnd) {
-  hwnd_ = hwnd;
-  calls_ = std::make_unique<ModelCalls>(hwnd_);
-  list_ = ::GetDlgItem(hwnd_, IDC_grdQuotes);
+void EstimatePickerWindow::OnInit() {
+  list_ = Control(IDC_grdQuotes);
+  // The list's notifications in UTF-16, as the rest of this window speaks.
+  ::SendMessageW(list_, WM_NOTIFYFORMAT, reinterpret_cast<WPARAM>(hwnd()), NF_REQUERY);
   ListView_SetExtendedListViewStyle(
       list_, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_DOUBLEBUFFER | LVS_EX_LABELTIP);
   // The check boxes are the model's: the list asks for each row's state as it paints it. The list
@@ -76,7 +68,7 @@ void EstimatePickerWindow::Init(HWND hwnd) {
     LVCOLUMNW column{};
     column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
     column.fmt = c.right_aligned ? LVCFMT_RIGHT : LVCFMT_LEFT;
-    column.cx = i == 0 ? Scaled(hwnd_, 16) + padding : c.chars * metrics.tmAveCharWidth + padding;
+    column.cx = i == 0 ? Scaled(hwnd(), 16) + padding : c.chars * metrics.tmAveCharWidth + padding;
     column.pszText = const_cast<wchar_t*>(c.caption);
     column.iSubItem = i;
     ::SendMessageW(list_, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
@@ -84,17 +76,16 @@ void EstimatePickerWindow::Init(HWND hwnd) {
   }
 
   // Every column and about sixteen rows, as far as the work area allows.
-  const RECT margin = DialogRect(hwnd_, 7, 7, 0, 30);
+  const RECT margin = DialogRect(7, 7, 0, 30);
   RECT client{
       0, 0,
       total + ::GetSystemMetrics(SM_CXVSCROLL) + 4 * ::GetSystemMetrics(SM_CXEDGE) +
           2 * margin.left,
-      (kVisibleRows + 2) * (metrics.tmHeight + Scaled(hwnd_, 4)) + margin.top + margin.bottom};
-  ::AdjustWindowRectEx(&client, static_cast<DWORD>(::GetWindowLongPtrW(hwnd_, GWL_STYLE)), FALSE,
-                       static_cast<DWORD>(::GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)));
-  ::SetWindowPos(hwnd_, nullptr, 0, 0, client.right - client.left, client.bottom - client.top,
+      (kVisibleRows + 2) * (metrics.tmHeight + Scaled(hwnd(), 4)) + margin.top + margin.bottom};
+  ::AdjustWindowRectEx(&client, static_cast<DWORD>(::GetWindowLongPtrW(hwnd(), GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(::GetWindowLongPtrW(hwnd(), GWL_EXSTYLE)));
+  ::SetWindowPos(hwnd(), nullptr, 0, 0, client.right - client.left, client.bottom - client.top,
                  SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
-  FitToWorkArea(hwnd_);
   Layout();
 
   picker_.notifier().AddObserver(this);
@@ -102,84 +93,84 @@ void EstimatePickerWindow::Init(HWND hwnd) {
   ::SetFocus(list_);
 }
 
-INT_PTR EstimatePickerWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
+bool EstimatePickerWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* result) {
   switch (message) {
     case kOpenModel:
       OpenPicker();
-      return TRUE;
+      return true;
     case WM_TIMER:
       if (wparam == IDT_tmrAutoAttach) {
-        ::KillTimer(hwnd_, IDT_tmrAutoAttach);
+        ::KillTimer(hwnd(), IDT_tmrAutoAttach);
         OfferAutoAttach();
       }
-      return TRUE;
+      return true;
     case WM_SIZE:
       Layout();
-      return TRUE;
+      return true;
     case WM_GETMINMAXINFO: {
-      const RECT least = DialogRect(hwnd_, 0, 0, 260, 120);
+      const RECT least = DialogRect(0, 0, 260, 120);
       auto* info = reinterpret_cast<MINMAXINFO*>(lparam);
       info->ptMinTrackSize = {least.right, least.bottom};
-      return TRUE;
+      return true;
     }
+    case WM_NOTIFYFORMAT:
+      *result = NFR_UNICODE;
+      return true;
     case WM_NOTIFY: {
       const auto* header = reinterpret_cast<const NMHDR*>(lparam);
-      if (header->idFrom != IDC_grdQuotes) return FALSE;
-      ::SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, Notify(*header));
-      return TRUE;
+      if (header->idFrom != IDC_grdQuotes) return false;
+      *result = Notify(*header);
+      return true;
     }
-    case WM_COMMAND:
-      switch (LOWORD(wparam)) {
-        case IDC_cmdAttach:
-          (void)calls_->Run([this] { picker_.Attach(); });
-          return TRUE;
-        case IDC_cmdRefresh:
-          (void)calls_->Run([this] { picker_.Refresh(); });
-          return TRUE;
-        case IDC_cmdCancel:  // also Escape
-          Cancel();
-          return TRUE;
-        default:
-          return FALSE;
-      }
     case WM_CLOSE:
       Cancel();
-      return TRUE;
+      return true;
     case WM_DESTROY:
-      ::KillTimer(hwnd_, IDT_tmrAutoAttach);
-      return FALSE;
+      ::KillTimer(hwnd(), IDT_tmrAutoAttach);
+      return false;
     default:
-      return FALSE;
+      return false;
+  }
+}
+
+void EstimatePickerWindow::OnCommand(int id, int code) {
+  (void)code;
+  switch (id) {
+    case IDC_cmdAttach:
+      picker_.Attach();
+      return;
+    case IDC_cmdRefresh:
+      picker_.Refresh();
+      return;
+    case IDC_cmdCancel:  // also Escape
+      Cancel();
+      return;
+    default:
+      return;
   }
 }
 
 void EstimatePickerWindow::OpenPicker() {
-  if (!calls_->Run([this] { picker_.Open(request_); })) return;
-  if (!calls_->closing() && !picker_.closed() && picker_.auto_attach_pending())
-    ::SetTimer(hwnd_, IDT_tmrAutoAttach, kAutoAttachDelayMs, nullptr);
+  picker_.Open(request_);
+  if (!closing() && !picker_.closed() && picker_.auto_attach_pending())
+    ::SetTimer(hwnd(), IDT_tmrAutoAttach, kAutoAttachDelayMs, nullptr);
 }
 
 void EstimatePickerWindow::OfferAutoAttach() {
-  (void)calls_->Run([this] {
-    std::optional<ems::AutoAttachOffer> offer = picker_.OnAutoAttachTimer();
-    if (!offer || calls_->closing() || picker_.closed()) return;
-    const bool ok = AskAutoAttach(hwnd_, *offer, &confirmation_);
-    // Closed meanwhile (by the page): the answer comes too late.
-    if (!calls_->closing() && !picker_.closed()) picker_.AnswerAutoAttach(ok);
-  });
+  std::optional<ems::AutoAttachOffer> offer = picker_.OnAutoAttachTimer();
+  if (!offer || closing() || picker_.closed()) return;
+  const bool ok = AskAutoAttach(hwnd(), *offer, &confirmation_);
+  // Closed meanwhile (by the page): the answer comes too late.
+  if (!closing() && !picker_.closed()) picker_.AnswerAutoAttach(ok);
 }
 
 void EstimatePickerWindow::Cancel() {
-  if (picker_.closed() || calls_->closing()) return;
-  (void)calls_->Run([this] { picker_.Cancel(); });
+  if (picker_.closed() || closing()) return;
+  picker_.Cancel();
 }
 
-void EstimatePickerWindow::Close() {
-  ::KillTimer(hwnd_, IDT_tmrAutoAttach);
-  EndAutoAttach(confirmation_);
-  ::ShowWindow(hwnd_, SW_HIDE);
-  calls_->DestroyWhenIdle();
-}
+// The confirmation, owned by this window, goes with it.
+void EstimatePickerWindow::OnClosing() { ::KillTimer(hwnd(), IDT_tmrAutoAttach); }
 
 LRESULT EstimatePickerWindow::Notify(const NMHDR& header) {
   switch (header.code) {
@@ -205,7 +196,7 @@ LRESULT EstimatePickerWindow::Notify(const NMHDR& header) {
       ListView_SubItemHitTest(list_, &hit);
       if (hit.iItem >= 0 && hit.iSubItem == 0 && (hit.flags & LVHT_ONITEMSTATEICON) != 0) {
         const int row = hit.iItem + 1;
-        (void)calls_->Run([this, row] { picker_.ClickCell(row, ems::PickerColumn::kCheck); });
+        picker_.ClickCell(row, ems::PickerColumn::kCheck);
       }
       return 0;
     }
@@ -215,7 +206,7 @@ LRESULT EstimatePickerWindow::Notify(const NMHDR& header) {
       const int focused = ListView_GetNextItem(list_, -1, LVNI_FOCUSED);
       if (focused >= 0) {
         const int row = focused + 1;
-        (void)calls_->Run([this, row] { picker_.ClickCell(row, ems::PickerColumn::kCheck); });
+        picker_.ClickCell(row, ems::PickerColumn::kCheck);
       }
       return 0;
     }
@@ -226,9 +217,9 @@ LRESULT EstimatePickerWindow::Notify(const NMHDR& header) {
 
 void EstimatePickerWindow::Layout() {
   RECT client;
-  ::GetClientRect(hwnd_, &client);
-  const RECT margin = DialogRect(hwnd_, 7, 7, 4, 16);   // margin, gap, button height
-  const RECT widths = DialogRect(hwnd_, 70, 0, 55, 0);  // attach, other buttons
+  ::GetClientRect(hwnd(), &client);
+  const RECT margin = DialogRect(7, 7, 4, 16);   // margin, gap, button height
+  const RECT widths = DialogRect(70, 0, 55, 0);  // attach, other buttons
   const int gap = margin.right;
   const int button_height = margin.bottom;
   const int buttons_top = client.bottom - margin.top - button_height;
@@ -236,20 +227,20 @@ void EstimatePickerWindow::Layout() {
                  std::max<int>(0, client.right - 2 * margin.left),
                  std::max<int>(0, buttons_top - gap - margin.top), SWP_NOZORDER | SWP_NOACTIVATE);
   int x = client.right - margin.left - widths.right;
-  Place(hwnd_, IDC_cmdCancel, x, buttons_top, widths.right, button_height);
+  Place(hwnd(), IDC_cmdCancel, x, buttons_top, widths.right, button_height);
   x -= gap + widths.right;
-  Place(hwnd_, IDC_cmdRefresh, x, buttons_top, widths.right, button_height);
+  Place(hwnd(), IDC_cmdRefresh, x, buttons_top, widths.right, button_height);
   x -= gap + widths.left;
-  Place(hwnd_, IDC_cmdAttach, x, buttons_top, widths.left, button_height);
-  const RECT label = DialogRect(hwnd_, 0, 0, 0, 8);
-  Place(hwnd_, IDC_lblMode, margin.left, buttons_top + (button_height - label.bottom) / 2,
+  Place(hwnd(), IDC_cmdAttach, x, buttons_top, widths.left, button_height);
+  const RECT label = DialogRect(0, 0, 0, 8);
+  Place(hwnd(), IDC_lblMode, margin.left, buttons_top + (button_height - label.bottom) / 2,
         std::max<int>(0, x - gap - margin.left), label.bottom);
-  ::InvalidateRect(hwnd_, nullptr, TRUE);
+  ::InvalidateRect(hwnd(), nullptr, TRUE);
 }
 
 void EstimatePickerWindow::ShowMode() {
-  ::SetDlgItemTextW(hwnd_, IDC_cmdAttach, WideText(picker_.attach_caption()).c_str());
-  ::SetDlgItemTextW(hwnd_, IDC_lblMode, WideText(picker_.mode_text()).c_str());
+  ::SetDlgItemTextW(hwnd(), IDC_cmdAttach, WideText(picker_.attach_caption()).c_str());
+  ::SetDlgItemTextW(hwnd(), IDC_lblMode, WideText(picker_.mode_text()).c_str());
 }
 
 void EstimatePickerWindow::ShowRows() {

@@ -5,43 +5,38 @@
 // check box of the first column is the only selection: a click on it, or Space on the focused
 // row, toggles that row alone. Escape and the close box cancel.
 //
-// The window is destroyed by Close() (the UI port closing it by name, also from inside the
-// model's own actions) and frees itself with its HWND.
+// The UI port closes it by name (also from inside the model's own actions); the window and its
+// model stay until the action running then has returned.
 #pragma once
 
 #include "platform/win32/windows_api.h"  // first: see there
 
-#include <memory>
 #include <string>
 
 #include "core/ems/estimate_picker.h"
 #include "core/model_observer.h"
-#include "windows/ui/model_calls.h"
-#include "windows/ui/owned_dialog.h"
+#include "windows/ui/dialog_window.h"
 
 namespace brisken::windows {
 
-class EstimatePickerWindow : private ModelObserver {
+class EstimatePickerWindow : public ui::DialogWindow, private ModelObserver {
  public:
-  // Creates the window and shows it; nullptr when it cannot be made. The UI port brings it to
-  // the front.
+  // Makes the window, not yet shown, as an opener of the UI port does; nullptr when it cannot be
+  // made. The model opens once the window is on screen.
   static EstimatePickerWindow* Open(ems::EstimatePickerDeps deps, ems::EstimatePickRequest request);
 
-  HWND hwnd() const { return hwnd_; }
   ems::EstimatePicker& picker() { return picker_; }
   // The confirmation while it is shown, else nullptr.
   HWND confirmation() const { return confirmation_; }
-  // Hides the window, declines a confirmation on show and destroys the window once no model
-  // action is running.
-  void Close();
 
  private:
   EstimatePickerWindow(ems::EstimatePickerDeps deps, ems::EstimatePickRequest request);
   ~EstimatePickerWindow() override;
-  friend class OwnedDialog<EstimatePickerWindow>;
-  INT_PTR Handle(UINT message, WPARAM wparam, LPARAM lparam);
 
-  void Init(HWND hwnd);
+  void OnInit() override;
+  void OnClosing() override;
+  void OnCommand(int id, int code) override;
+  bool OnMessage(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* result) override;
   void OpenPicker();
   void OfferAutoAttach();
   void Cancel();
@@ -56,10 +51,8 @@ class EstimatePickerWindow : private ModelObserver {
 
   ems::EstimatePicker picker_;
   ems::EstimatePickRequest request_;
-  HWND hwnd_ = nullptr;
   HWND list_ = nullptr;
   HWND confirmation_ = nullptr;
-  std::unique_ptr<ModelCalls> calls_;
   std::wstring cell_;  // the text of the cell last handed to the list
 };
 

@@ -7,10 +7,10 @@
 #include <algorithm>
 
 #include "core/window_names.h"
-#include "windows/ui/owned_dialog.h"
 #include "windows/ui/picker_ids.h"
 #include "windows/ui/wide_text.h"
-#include "windows/ui/window_fit.h"
+#include "windows/ui/window_scale.h"
+#include "windows/ui/work_area.h"
 
 namespace brisken::windows {
 namespace {
@@ -60,23 +60,21 @@ PhotoPickerWindow* PhotoPickerWindow::Open(media::PhotoPickerDeps deps,
                                            FolderChooser choose_folder, int decode_threads) {
   auto* window = new PhotoPickerWindow(std::move(deps), std::move(request),
                                        std::move(choose_folder), decode_threads);
-  HWND hwnd = OwnedDialog<PhotoPickerWindow>::Create(window, IDD_frmImagePicker);
+  HWND hwnd = window->CreateModeless(IDD_frmImagePicker, nullptr);
   if (hwnd == nullptr) return nullptr;
   ::PostMessageW(hwnd, kLoadModel, 0, 0);
   return window;
 }
 
-void PhotoPickerWindow::Init(HWND hwnd) {
-  hwnd_ = hwnd;
-  calls_ = std::make_unique<ModelCalls>(hwnd_);
-  cell_width_ = Scaled(hwnd_, PhotoPicker::kCellWidth);
-  cell_height_ = Scaled(hwnd_, PhotoPicker::kCellHeight);
-  frame_ = Scaled(hwnd_, 3);
+void PhotoPickerWindow::OnInit() {
+  cell_width_ = Scaled(hwnd(), PhotoPicker::kCellWidth);
+  cell_height_ = Scaled(hwnd(), PhotoPicker::kCellHeight);
+  frame_ = Scaled(hwnd(), 3);
   Layout();
   // On a screen too small for the grid at this scale, the cells shrink until the window fits.
   RECT window;
-  ::GetWindowRect(hwnd_, &window);
-  const RECT area = WorkAreaOf(hwnd_);
+  ::GetWindowRect(hwnd(), &window);
+  const RECT area = ui::WorkAreaOf(hwnd());
   const int grid_width = kColumns * cell_width_;
   const int grid_height = 2 * cell_height_;
   const double room_x =
@@ -93,154 +91,153 @@ void PhotoPickerWindow::Init(HWND hwnd) {
   }
   // Decoded for the screen's pixels, so that the thumbnails stay sharp at 200 %.
   thumbnails_ = std::make_unique<ThumbnailCache>(
-      hwnd_, kThumbnailReady, cell_width_, cell_height_,
+      hwnd(), kThumbnailReady, cell_width_, cell_height_,
       [this](const std::string& path) { OnThumbnailReady(path); }, decode_threads_);
 
   tooltip_ = ::CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0,
-                               hwnd_, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+                               hwnd(), nullptr, ::GetModuleHandleW(nullptr), nullptr);
   for (int i = 0; i < PhotoPicker::kSlotCount; ++i) {
     TOOLINFOW tool{};
     tool.cbSize = sizeof tool;
     tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    tool.hwnd = hwnd_;
-    tool.uId = reinterpret_cast<UINT_PTR>(::GetDlgItem(hwnd_, ImgId(i)));
+    tool.hwnd = hwnd();
+    tool.uId = reinterpret_cast<UINT_PTR>(::GetDlgItem(hwnd(), ImgId(i)));
     tool.lpszText = LPSTR_TEXTCALLBACKW;
     ::SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
   }
-  ::SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, Scaled(hwnd_, 400));
+  ::SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, Scaled(hwnd(), 400));
 
-  FitToWorkArea(hwnd_);
-  ::CheckRadioButton(hwnd_, IDC_Option1_0, IDC_Option1_1, IDC_Option1_0);
+  ::CheckRadioButton(hwnd(), IDC_Option1_0, IDC_Option1_1, IDC_Option1_0);
   model_.notifier().AddObserver(this);
   ShowValues();
   for (int i = 0; i < PhotoPicker::kSlotCount; ++i) ShowSlot(i);
-  ::SetFocus(::GetDlgItem(hwnd_, IDC_Command1));
+  ::SetFocus(::GetDlgItem(hwnd(), IDC_Command1));
 }
 
 void PhotoPickerWindow::Layout() {
-  const int margin = Scaled(hwnd_, 8);
-  const int gap = Scaled(hwnd_, 8);
-  const int line = DialogY(hwnd_, 8);
+  const int margin = Scaled(hwnd(), 8);
+  const int gap = Scaled(hwnd(), 8);
+  const int line = DialogY(hwnd(), 8);
   const int x0 = margin;
-  Place(hwnd_, IDC_lblInstruct, x0, margin, DialogX(hwnd_, 200), line);
+  Place(hwnd(), IDC_lblInstruct, x0, margin, DialogX(hwnd(), 200), line);
 
-  const int top = margin + line + Scaled(hwnd_, 4);
+  const int top = margin + line + Scaled(hwnd(), 4);
   const int grid_width = kColumns * cell_width_ + (kColumns + 1) * gap;
   const int grid_height = 2 * cell_height_ + 3 * gap;
-  Place(hwnd_, IDC_picContainer, x0, top, grid_width, grid_height);
+  Place(hwnd(), IDC_picContainer, x0, top, grid_width, grid_height);
   for (int i = 0; i < PhotoPicker::kSlotCount; ++i) {
     corners_[i] = {x0 + gap + (i % kColumns) * (cell_width_ + gap),
                    top + gap + (i / kColumns) * (cell_height_ + gap)};
   }
-  const int scroll_x = x0 + grid_width + Scaled(hwnd_, 2);
+  const int scroll_x = x0 + grid_width + Scaled(hwnd(), 2);
   const int scroll_width = ::GetSystemMetrics(SM_CXVSCROLL);
-  Place(hwnd_, IDC_VScroll1, scroll_x, top, scroll_width, grid_height);
+  Place(hwnd(), IDC_VScroll1, scroll_x, top, scroll_width, grid_height);
   const int right = scroll_x + scroll_width;
 
-  int y = top + grid_height + Scaled(hwnd_, 6);
-  Place(hwnd_, IDC_lblStatus, x0, y, grid_width, line);
-  y += line + Scaled(hwnd_, 8);
-  const int radio = DialogY(hwnd_, 10);
-  const int sort_width = DialogX(hwnd_, 40);
-  Place(hwnd_, IDC_lblSort, x0, y + (radio - line) / 2, sort_width, line);
-  Place(hwnd_, IDC_Option1_0, x0 + sort_width, y, DialogX(hwnd_, 40), radio);
-  Place(hwnd_, IDC_Option1_1, x0 + sort_width + DialogX(hwnd_, 44), y, DialogX(hwnd_, 80), radio);
-  y += radio + Scaled(hwnd_, 10);
-  const int button_width = DialogX(hwnd_, 75);
-  const int button_height = DialogY(hwnd_, 16);
-  Place(hwnd_, IDC_Command1, right - button_width, y, button_width, button_height);
-  Place(hwnd_, IDC_cmdChange, right - 2 * button_width - DialogX(hwnd_, 4), y, button_width,
+  int y = top + grid_height + Scaled(hwnd(), 6);
+  Place(hwnd(), IDC_lblStatus, x0, y, grid_width, line);
+  y += line + Scaled(hwnd(), 8);
+  const int radio = DialogY(hwnd(), 10);
+  const int sort_width = DialogX(hwnd(), 40);
+  Place(hwnd(), IDC_lblSort, x0, y + (radio - line) / 2, sort_width, line);
+  Place(hwnd(), IDC_Option1_0, x0 + sort_width, y, DialogX(hwnd(), 40), radio);
+  Place(hwnd(), IDC_Option1_1, x0 + sort_width + DialogX(hwnd(), 44), y, DialogX(hwnd(), 80),
+        radio);
+  y += radio + Scaled(hwnd(), 10);
+  const int button_width = DialogX(hwnd(), 75);
+  const int button_height = DialogY(hwnd(), 16);
+  Place(hwnd(), IDC_Command1, right - button_width, y, button_width, button_height);
+  Place(hwnd(), IDC_cmdChange, right - 2 * button_width - DialogX(hwnd(), 4), y, button_width,
         button_height);
 
   RECT client{0, 0, right + margin, y + button_height + margin};
-  ::AdjustWindowRectEx(&client, static_cast<DWORD>(::GetWindowLongPtrW(hwnd_, GWL_STYLE)), FALSE,
-                       static_cast<DWORD>(::GetWindowLongPtrW(hwnd_, GWL_EXSTYLE)));
-  ::SetWindowPos(hwnd_, nullptr, 0, 0, client.right - client.left, client.bottom - client.top,
+  ::AdjustWindowRectEx(&client, static_cast<DWORD>(::GetWindowLongPtrW(hwnd(), GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(::GetWindowLongPtrW(hwnd(), GWL_EXSTYLE)));
+  ::SetWindowPos(hwnd(), nullptr, 0, 0, client.right - client.left, client.bottom - client.top,
                  SWP_NOZORDER | SWP_NOMOVE | SWP_NOACTIVATE);
 }
 
-INT_PTR PhotoPickerWindow::Handle(UINT message, WPARAM wparam, LPARAM lparam) {
+bool PhotoPickerWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* result) {
   switch (message) {
     case kLoadModel:
       Load();
-      return TRUE;
+      return true;
     case kThumbnailReady:
       ThumbnailCache::Run(lparam);
-      return TRUE;
+      return true;
     case WM_TIMER:
       if (wparam == IDT_tmrOneShot) {
-        ::KillTimer(hwnd_, IDT_tmrOneShot);
-        (void)calls_->Run([this] { model_.OnOneShotTimer(); });
+        ::KillTimer(hwnd(), IDT_tmrOneShot);
+        model_.OnOneShotTimer();
       }
-      return TRUE;
-    case WM_COMMAND:
-      Command(LOWORD(wparam), HIWORD(wparam));
-      return TRUE;
+      return true;
+    case WM_NOTIFYFORMAT:
+      *result = NFR_UNICODE;
+      return true;
     case WM_VSCROLL:
-      if (reinterpret_cast<HWND>(lparam) == ::GetDlgItem(hwnd_, IDC_VScroll1))
+      if (reinterpret_cast<HWND>(lparam) == ::GetDlgItem(hwnd(), IDC_VScroll1))
         OnScroll(LOWORD(wparam));
-      return TRUE;
+      return true;
     case WM_DRAWITEM:
       Draw(*reinterpret_cast<const DRAWITEMSTRUCT*>(lparam));
-      return TRUE;
+      return true;
     case WM_NOTIFY: {
       auto* header = reinterpret_cast<NMHDR*>(lparam);
-      if (header->code != TTN_GETDISPINFOW) return FALSE;
+      if (header->code != TTN_GETDISPINFOW) return false;
       auto* tip = reinterpret_cast<NMTTDISPINFOW*>(lparam);
       const int slot = ::GetDlgCtrlID(reinterpret_cast<HWND>(header->idFrom)) - IDC_img0;
-      if (slot < 0 || slot >= PhotoPicker::kSlotCount) return FALSE;
+      if (slot < 0 || slot >= PhotoPicker::kSlotCount) return false;
       const media::PhotoSlot& s = model_.page_slots()[slot];
       const ThumbnailCache::Picture* picture = thumbnails_->Find(s.path);
       tip_ = WideText(s.tooltip);
       const std::string& error = !s.error.empty() ? s.error : picture ? picture->error : s.error;
       if (!error.empty()) tip_ += L"\n" + WideText(error);
       tip->lpszText = tip_.data();
-      return TRUE;
+      return true;
     }
     case WM_CLOSE:
       // Closed without "Attach Photos": nothing is attached.
       ui_->CloseWindow(kImagePicker);
-      return TRUE;
+      return true;
     case WM_DESTROY:
-      ::KillTimer(hwnd_, IDT_tmrOneShot);
+      ::KillTimer(hwnd(), IDT_tmrOneShot);
       thumbnails_->Stop();
-      return FALSE;
+      return false;
     default:
-      return FALSE;
+      return false;
   }
 }
 
 void PhotoPickerWindow::Load() {
-  if (!calls_->Run([this] { model_.Load(); })) return;
-  if (!calls_->closing() && !model_.closed() && model_.one_shot_pending())
-    ::SetTimer(hwnd_, IDT_tmrOneShot, kOneShotMs, nullptr);
+  model_.Load();
+  if (!closing() && !model_.closed() && model_.one_shot_pending())
+    ::SetTimer(hwnd(), IDT_tmrOneShot, kOneShotMs, nullptr);
 }
 
-void PhotoPickerWindow::Command(int id, int code) {
+void PhotoPickerWindow::OnCommand(int id, int code) {
   if (id >= IDC_img0 && id < IDC_img0 + PhotoPicker::kSlotCount) {
     // A quick second click arrives as a double click: it changes the photo back, as it would.
     if (code == BN_CLICKED || code == BN_DOUBLECLICKED) {
       const int slot = id - IDC_img0;
-      (void)calls_->Run([this, slot] { model_.ClickSlot(slot); });
+      model_.ClickSlot(slot);
     }
     return;
   }
   switch (id) {
     case IDC_Option1_0:
     case IDC_Option1_1:
-      if (code == BN_CLICKED && ::IsDlgButtonChecked(hwnd_, id) == BST_CHECKED) {
+      if (code == BN_CLICKED && ::IsDlgButtonChecked(hwnd(), id) == BST_CHECKED) {
         const int index = id - IDC_Option1_0;
-        if (static_cast<int>(model_.sort_mode()) != index + 1)
-          (void)calls_->Run([this, index] { model_.ChooseSort(index); });
+        if (static_cast<int>(model_.sort_mode()) != index + 1) model_.ChooseSort(index);
       }
       return;
     case IDC_Command1:
-      (void)calls_->Run([this] { model_.Attach(); });
+      model_.Attach();
       return;
     case IDC_cmdChange: {
       if (!choose_folder_) return;
-      const std::string folder = choose_folder_(hwnd_, model_.photo_folder());
-      (void)calls_->Run([this, &folder] { model_.ChangePhotoFolder(folder); });
+      const std::string folder = choose_folder_(hwnd(), model_.photo_folder());
+      if (!closing()) model_.ChangePhotoFolder(folder);
       return;
     }
     case IDCANCEL:
@@ -253,7 +250,7 @@ void PhotoPickerWindow::Command(int id, int code) {
 }
 
 void PhotoPickerWindow::OnScroll(int request) {
-  HWND bar = ::GetDlgItem(hwnd_, IDC_VScroll1);
+  HWND bar = ::GetDlgItem(hwnd(), IDC_VScroll1);
   SCROLLINFO info{};
   info.cbSize = sizeof info;
   info.fMask = SIF_ALL;
@@ -287,7 +284,7 @@ void PhotoPickerWindow::OnScroll(int request) {
   value = std::clamp(value, info.nMin, info.nMax);
   if (value == info.nPos) return;
   ::SetScrollPos(bar, SB_CTL, value, TRUE);
-  (void)calls_->Run([this, value] { model_.Scroll(value); });
+  model_.Scroll(value);
 }
 
 void PhotoPickerWindow::Draw(const DRAWITEMSTRUCT& item) {
@@ -312,7 +309,7 @@ void PhotoPickerWindow::DrawCell(int index, const DRAWITEMSTRUCT& item) {
     ::FillRect(item.hDC, &r, ::GetSysColorBrush(COLOR_WINDOW));
     ::FrameRect(item.hDC, &r, ::GetSysColorBrush(COLOR_WINDOWTEXT));
     RECT text = r;
-    ::InflateRect(&text, -Scaled(hwnd_, 3), -Scaled(hwnd_, 3));
+    ::InflateRect(&text, -Scaled(hwnd(), 3), -Scaled(hwnd(), 3));
     ::SetBkMode(item.hDC, TRANSPARENT);
     ::SetTextColor(item.hDC, ::GetSysColor(COLOR_WINDOWTEXT));
     const std::wstring why = WideText(error);
@@ -333,15 +330,15 @@ void PhotoPickerWindow::DrawCell(int index, const DRAWITEMSTRUCT& item) {
     ::FillRect(item.hDC, &r, ::GetSysColorBrush(COLOR_BTNSHADOW));
   }
   if ((item.itemState & ODS_FOCUS) != 0) {
-    ::InflateRect(&r, -Scaled(hwnd_, 2), -Scaled(hwnd_, 2));
+    ::InflateRect(&r, -Scaled(hwnd(), 2), -Scaled(hwnd(), 2));
     ::DrawFocusRect(item.hDC, &r);
   }
 }
 
 void PhotoPickerWindow::ShowSlot(int index) {
   const media::PhotoSlot& slot = model_.page_slots()[index];
-  HWND img = ::GetDlgItem(hwnd_, ImgId(index));
-  HWND border = ::GetDlgItem(hwnd_, BorderId(index));
+  HWND img = ::GetDlgItem(hwnd(), ImgId(index));
+  HWND border = ::GetDlgItem(hwnd(), BorderId(index));
   painted_[index] = false;
   if (!slot.visible) {
     ::ShowWindow(border, SW_HIDE);
@@ -364,7 +361,7 @@ void PhotoPickerWindow::ShowSlot(int index) {
 }
 
 void PhotoPickerWindow::ShowScroll() {
-  HWND bar = ::GetDlgItem(hwnd_, IDC_VScroll1);
+  HWND bar = ::GetDlgItem(hwnd(), IDC_VScroll1);
   SCROLLINFO info{};
   info.cbSize = sizeof info;
   info.fMask = SIF_RANGE | SIF_POS | SIF_PAGE;
@@ -384,12 +381,12 @@ void PhotoPickerWindow::ShowScroll() {
 }
 
 void PhotoPickerWindow::ShowValues() {
-  ::SetWindowTextW(hwnd_, WideText(model_.caption()).c_str());
-  ::SetDlgItemTextW(hwnd_, IDC_lblStatus, WideText(model_.status_text()).c_str());
-  ::ShowWindow(::GetDlgItem(hwnd_, IDC_cmdChange),
+  ::SetWindowTextW(hwnd(), WideText(model_.caption()).c_str());
+  ::SetDlgItemTextW(hwnd(), IDC_lblStatus, WideText(model_.status_text()).c_str());
+  ::ShowWindow(::GetDlgItem(hwnd(), IDC_cmdChange),
                model_.path_button_visible() ? SW_SHOW : SW_HIDE);
-  ::EnableWindow(::GetDlgItem(hwnd_, IDC_Command1), model_.attach_enabled() ? TRUE : FALSE);
-  ::CheckRadioButton(hwnd_, IDC_Option1_0, IDC_Option1_1,
+  ::EnableWindow(::GetDlgItem(hwnd(), IDC_Command1), model_.attach_enabled() ? TRUE : FALSE);
+  ::CheckRadioButton(hwnd(), IDC_Option1_0, IDC_Option1_1,
                      model_.sort_mode() == PhotoPicker::kByName ? IDC_Option1_1 : IDC_Option1_0);
   ShowScroll();
 }
@@ -423,22 +420,18 @@ void PhotoPickerWindow::OnThumbnailReady(const std::string& path) {
     const media::PhotoSlot& slot = model_.page_slots()[i];
     if (slot.visible && slot.path == path) {
       painted_[i] = false;
-      ::InvalidateRect(::GetDlgItem(hwnd_, ImgId(i)), nullptr, FALSE);
+      ::InvalidateRect(::GetDlgItem(hwnd(), ImgId(i)), nullptr, FALSE);
     }
   }
 }
 
 bool PhotoPickerWindow::PagePainted() const {
   for (int i = 0; i < PhotoPicker::kSlotCount; ++i) {
-    if (::IsWindowVisible(::GetDlgItem(hwnd_, ImgId(i))) && !painted_[i]) return false;
+    if (::IsWindowVisible(::GetDlgItem(hwnd(), ImgId(i))) && !painted_[i]) return false;
   }
   return true;
 }
 
-void PhotoPickerWindow::Close() {
-  ::KillTimer(hwnd_, IDT_tmrOneShot);
-  ::ShowWindow(hwnd_, SW_HIDE);
-  calls_->DestroyWhenIdle();
-}
+void PhotoPickerWindow::OnClosing() { ::KillTimer(hwnd(), IDT_tmrOneShot); }
 
 }  // namespace brisken::windows

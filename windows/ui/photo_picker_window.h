@@ -5,8 +5,8 @@
 // thread; the photos of the next page are decoded ahead. A cell is a button: a click, or Space
 // when it has the focus, selects or deselects its photo.
 //
-// The window is destroyed by Close() (the UI port closing it by name, also from inside the
-// model's own actions) and frees itself with its HWND. Its close box asks the port to close it.
+// The UI port closes it by name (also from inside the model's own actions); the window and its
+// model stay until the action running then has returned. Its close box asks the port to close it.
 #pragma once
 
 #include "platform/win32/windows_api.h"  // first: see there
@@ -18,24 +18,22 @@
 
 #include "core/media/photo_picker.h"
 #include "core/model_observer.h"
-#include "windows/ui/model_calls.h"
-#include "windows/ui/owned_dialog.h"
+#include "windows/ui/dialog_window.h"
 #include "windows/ui/thumbnail_cache.h"
 
 namespace brisken::windows {
 
-class PhotoPickerWindow : private ModelObserver {
+class PhotoPickerWindow : public ui::DialogWindow, private ModelObserver {
  public:
   // Shows the folder picker modally over owner, starting at folder; returns the chosen folder
   // (the one it started at when the user cancels).
   using FolderChooser = std::function<std::string(HWND owner, const std::string& folder)>;
 
-  // Creates the window and shows it; the model loads once it is on screen. nullptr when the
-  // window cannot be made. decode_threads: as ThumbnailCache takes it.
+  // Makes the window, not yet shown, as an opener of the UI port does; the model loads once it is
+  // on screen. nullptr when the window cannot be made. decode_threads: as ThumbnailCache takes it.
   static PhotoPickerWindow* Open(media::PhotoPickerDeps deps, media::PhotoPickRequest request,
                                  FolderChooser choose_folder, int decode_threads = 0);
 
-  HWND hwnd() const { return hwnd_; }
   const media::PhotoPicker& model() const { return model_; }
   const ThumbnailCache& thumbnails() const { return *thumbnails_; }
   // A thumbnail cell's size in pixels: the model's 132 x 99 at the window's scale, or less where
@@ -44,20 +42,18 @@ class PhotoPickerWindow : private ModelObserver {
   int cell_height() const { return cell_height_; }
   // True once every photo on show is painted, as a thumbnail or as the reason it has none.
   bool PagePainted() const;
-  // Hides the window and destroys it once no model action is running.
-  void Close();
 
  private:
   PhotoPickerWindow(media::PhotoPickerDeps deps, media::PhotoPickRequest request,
                     FolderChooser choose_folder, int decode_threads);
   ~PhotoPickerWindow() override;
-  friend class OwnedDialog<PhotoPickerWindow>;
-  INT_PTR Handle(UINT message, WPARAM wparam, LPARAM lparam);
 
-  void Init(HWND hwnd);
+  void OnInit() override;
+  void OnClosing() override;
+  void OnCommand(int id, int code) override;
+  bool OnMessage(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* result) override;
   void Layout();
   void Load();
-  void Command(int id, int code);
   void OnScroll(int request);
   void Draw(const DRAWITEMSTRUCT& item);
   void DrawCell(int index, const DRAWITEMSTRUCT& item);
@@ -75,10 +71,8 @@ class PhotoPickerWindow : private ModelObserver {
   media::PhotoPicker model_;
   FolderChooser choose_folder_;
   int decode_threads_;
-  HWND hwnd_ = nullptr;
   HWND tooltip_ = nullptr;
   std::wstring tip_;  // the tooltip last handed out
-  std::unique_ptr<ModelCalls> calls_;
   std::unique_ptr<ThumbnailCache> thumbnails_;
   std::array<POINT, media::PhotoPicker::kSlotCount> corners_{};  // of each cell, in the client
   std::array<bool, media::PhotoPicker::kSlotCount> painted_{};

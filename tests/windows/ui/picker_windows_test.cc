@@ -23,7 +23,8 @@
 #include "windows/ui/estimate_picker_window.h"
 #include "windows/ui/photo_picker_window.h"
 #include "windows/ui/picker_ids.h"
-#include "windows/ui/window_fit.h"
+#include "windows/ui/window_scale.h"
+#include "windows/ui/work_area.h"
 
 namespace brisken::windows {
 namespace {
@@ -119,18 +120,20 @@ class PickerPort : public testing::ScriptedUi {
     if (name == kEstimatePicker && estimates == nullptr) {
       estimates = EstimatePickerWindow::Open(automation::EstimatePickerDepsOf(*state),
                                              automation::EstimatePickRequestOf(*state));
+      if (estimates != nullptr) ::ShowWindow(estimates->hwnd(), SW_SHOW);
     } else if (name == kImagePicker && photos == nullptr) {
       photos = PhotoPickerWindow::Open(automation::PhotoPickerDepsOf(*state),
                                        automation::PhotoPickRequestOf(*state),
                                        [this](HWND, const std::string&) { return next_folder; });
+      if (photos != nullptr) ::ShowWindow(photos->hwnd(), SW_SHOW);
     }
   }
   void CloseWindow(const std::string& name) override {
     ScriptedUi::CloseWindow(name);
     if (name == kEstimatePicker && estimates != nullptr) {
-      std::exchange(estimates, nullptr)->Close();
+      std::exchange(estimates, nullptr)->DestroyLater();
     } else if (name == kImagePicker && photos != nullptr) {
-      std::exchange(photos, nullptr)->Close();
+      std::exchange(photos, nullptr)->DestroyLater();
     }
   }
 };
@@ -138,7 +141,7 @@ class PickerPort : public testing::ScriptedUi {
 void ExpectInsideWorkArea(HWND window) {
   RECT r;
   ::GetWindowRect(window, &r);
-  const RECT area = WorkAreaOf(window);
+  const RECT area = ui::WorkAreaOf(window);
   EXPECT_GE(r.left, area.left);
   EXPECT_GE(r.top, area.top);
   EXPECT_LE(r.right, area.right);
