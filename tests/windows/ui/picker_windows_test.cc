@@ -7,8 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 
@@ -20,10 +18,10 @@
 #include "tests/support/fake_env.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_dir.h"
+#include "tests/windows/ui/window_picture.h"
 #include "windows/ui/estimate_picker_window.h"
 #include "windows/ui/photo_picker_window.h"
 #include "windows/ui/picker_ids.h"
-#include "windows/ui/window_scale.h"
 #include "windows/ui/work_area.h"
 
 namespace brisken::windows {
@@ -32,6 +30,7 @@ namespace {
 using automation::IO;
 using testing::EmsSetWriter;
 using testing::EmsTable;
+using testing::SavePicture;
 
 void PumpMessages() {
   MSG message;
@@ -50,51 +49,6 @@ bool PumpUntil(const std::function<bool()>& done) {
     ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
   }
   return done();
-}
-
-// With $BRISKEN_SCREENSHOT_DIR set, the window as it is on the screen is saved there as
-// NAME@1x.bmp or NAME@2x.bmp, after the window's scale.
-void SavePicture(HWND window, const std::string& name) {
-  const char* dir = std::getenv("BRISKEN_SCREENSHOT_DIR");
-  if (dir == nullptr || *dir == 0) return;
-  ::SetForegroundWindow(window);
-  ::RedrawWindow(window, nullptr, nullptr,
-                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW | RDW_ALLCHILDREN);
-  for (int round = 0; round < 10; ++round) {
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE)) ::DispatchMessageW(&msg);
-    ::GdiFlush();
-    ::Sleep(20);
-  }
-  RECT r;
-  ::GetWindowRect(window, &r);
-  const int width = r.right - r.left, height = r.bottom - r.top;
-  HDC screen = ::GetDC(nullptr);
-  HDC memory = ::CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, height, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
-  void* bits = nullptr;
-  HBITMAP bitmap = ::CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = ::SelectObject(memory, bitmap);
-  ::BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY);
-  ::GdiFlush();
-  const int stride = (width * 3 + 3) & ~3;
-  BITMAPFILEHEADER file{};
-  file.bfType = 0x4D42;
-  file.bfOffBits = sizeof file + sizeof info.bmiHeader;
-  file.bfSize = file.bfOffBits + stride * height;
-  const std::string path =
-      std::string(dir) + "/" + name + (DpiOf(window) >= 192 ? "@2x" : "@1x") + ".bmp";
-  if (FILE* out = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(&file, sizeof file, 1, out);
-    std::fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, out);
-    std::fwrite(bits, 1, static_cast<size_t>(stride) * height, out);
-    std::fclose(out);
-  }
-  ::SelectObject(memory, old);
-  ::DeleteObject(bitmap);
-  ::DeleteDC(memory);
-  ::ReleaseDC(nullptr, screen);
 }
 
 // The models pump the real message queue, as the program's environment does.
