@@ -49,8 +49,8 @@ class DialogWindow {
   // WM_INITDIALOG: fill the controls from the model (and set the focus, where not on the first
   // control).
   virtual void OnInit() {}
-  // DestroyLater has been asked: end what must not outlive the window (timers, a modal dialog
-  // over it) so that the running handlers can return.
+  // DestroyLater has been asked: stop what must not run on (timers). The windows this one owns
+  // (a modal dialog or message box over it) are destroyed right after, ending their loops.
   virtual void OnClosing() {}
   // WM_COMMAND from a control (or IDOK/IDCANCEL from Enter, Escape and the close box).
   virtual void OnCommand(int id, int code) {
