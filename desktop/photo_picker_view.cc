@@ -24,9 +24,6 @@ namespace {
 using media::PhotoPicker;
 
 constexpr int kColumns = 4;
-// The photos decoded ahead: the next page, and the row before the page for scrolling back.
-constexpr int kAhead = PhotoPicker::kSlotCount;
-constexpr int kBehind = kColumns;
 
 // Thumbnails are decoded for the screen's pixels, so that they stay sharp at 200 %.
 int DevicePixels(int logical) {
@@ -208,20 +205,9 @@ void PhotoPickerView::ShowValues() {
   ShowScroll();
 }
 
-std::string PhotoPickerView::PathAt(int position) const {
-  const int entry = model_.display_order()[position];
-  return model_.listing_folder() + model_.entries()[entry - 1].file_name;
-}
-
-// The page on show first, then the photos around it, so that the next scroll finds them ready.
 void PhotoPickerView::AskForThumbnails() {
-  const int count = static_cast<int>(model_.display_order().size());
-  const int start = model_.page_start();
-  const int end = std::min(count, start + PhotoPicker::kSlotCount);
   std::vector<std::string> now, ahead;
-  for (int p = start; p < end; ++p) now.push_back(PathAt(p));
-  for (int p = end; p < std::min(count, end + kAhead); ++p) ahead.push_back(PathAt(p));
-  for (int p = std::max(0, start - kBehind); p < start; ++p) ahead.push_back(PathAt(p));
+  model_.ThumbnailPaths(&now, &ahead);
   thumbnails_.Want(now, ahead);
 }
 

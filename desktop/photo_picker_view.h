@@ -62,7 +62,6 @@ class PhotoPickerView : public QDialog, private ModelObserver {
   void AskForThumbnails();
   void OnThumbnailReady(const std::string& path);
   void ChangeFolder();
-  std::string PathAt(int position) const;
 
   media::PhotoPicker model_;
   ThumbnailCache thumbnails_;

@@ -1,10 +1,11 @@
 #include "desktop/thumbnail_cache.h"
 
+#include <QMetaObject>
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "core/media/thumbnail_decoder.h"
-#include "platform/file_probe.h"
 
 namespace brisken::desktop {
 namespace {
@@ -25,95 +26,24 @@ ThumbnailCache::Picture Decode(const std::string& path, int cell_width, int cell
   return picture;
 }
 
+int ThreadsFor(int threads) {
+  return threads > 0 ? threads
+                     : std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
+}
+
 }  // namespace
 
 ThumbnailCache::ThumbnailCache(int cell_width, int cell_height, int threads, QObject* parent)
-    : QObject(parent), cell_width_(cell_width), cell_height_(cell_height) {
-  if (threads <= 0) {
-    threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 4);
-  }
-  for (int i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
-}
+    : QObject(parent),
+      cache_([cell_width, cell_height](
+                 const std::string& path) { return Decode(path, cell_width, cell_height); },
+             // Results still on their way when this object goes are queued calls of it: Qt
+             // drops them with it.
+             [this](std::function<void()> work) {
+               QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+             },
+             [this](const std::string& path) { emit Ready(path); }, ThreadsFor(threads)) {}
 
-ThumbnailCache::~ThumbnailCache() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-    queue_.clear();
-  }
-  wake_.notify_all();
-  // Results still on their way are queued events of this object; Qt drops them with it.
-  for (std::thread& worker : workers_) worker.join();
-}
-
-ThumbnailCache::Stamp ThumbnailCache::StampOf(const std::string& path) {
-  const auto stamp = platform::StampOf(path);
-  if (!stamp) return {};
-  return {stamp->size, stamp->mtime_ns};
-}
-
-void ThumbnailCache::Want(const std::vector<std::string>& now,
-                          const std::vector<std::string>& ahead) {
-  std::vector<Job> jobs;
-  wanted_.clear();
-  for (const auto* list : {&now, &ahead}) {
-    for (const std::string& path : *list) {
-      if (!wanted_.insert(path).second) continue;
-      const Stamp stamp = StampOf(path);
-      auto known = entries_.find(path);
-      if (known != entries_.end() && known->second.stamp == stamp) continue;
-      jobs.push_back({path, stamp});
-    }
-  }
-  {
-    std::lock_guard lock(mutex_);
-    queue_.clear();
-    for (Job& job : jobs) {
-      if (running_.count(job.path) == 0) queue_.push_back(std::move(job));
-    }
-  }
-  wake_.notify_all();
-}
-
-const ThumbnailCache::Picture* ThumbnailCache::Find(const std::string& path) const {
-  auto it = entries_.find(path);
-  return it == entries_.end() ? nullptr : &it->second.picture;
-}
-
-void ThumbnailCache::Work() {
-  std::unique_lock lock(mutex_);
-  for (;;) {
-    wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-    if (stopping_) return;
-    Job job = std::move(queue_.front());
-    queue_.pop_front();
-    running_.insert(job.path);
-    lock.unlock();
-    Picture picture = Decode(job.path, cell_width_, cell_height_);
-    QMetaObject::invokeMethod(
-        this,
-        [this, path = job.path, stamp = job.stamp, picture = std::move(picture)] {
-          Deliver(path, stamp, picture);
-        },
-        Qt::QueuedConnection);
-    lock.lock();
-    running_.erase(job.path);
-  }
-}
-
-void ThumbnailCache::Deliver(const std::string& path, Stamp stamp, Picture picture) {
-  auto [it, added] = entries_.insert_or_assign(path, Entry{stamp, std::move(picture)});
-  (void)it;
-  if (added) age_.push_back(path);
-  for (auto old = age_.begin(); entries_.size() > kCapacity && old != age_.end();) {
-    if (wanted_.count(*old) != 0) {
-      ++old;
-      continue;
-    }
-    entries_.erase(*old);
-    old = age_.erase(old);
-  }
-  emit Ready(path);
-}
+ThumbnailCache::~ThumbnailCache() { cache_.Stop(); }
 
 }  // namespace brisken::desktop

@@ -179,6 +179,21 @@ void PhotoPicker::ShowPage(int first_row) {
   Yield();
 }
 
+void PhotoPicker::ThumbnailPaths(std::vector<std::string>* now,
+                                 std::vector<std::string>* ahead) const {
+  constexpr int kAhead = kSlotCount;
+  constexpr int kBehind = 4;  // a row
+  const int count = static_cast<int>(display_order_.size());
+  const int start = page_start_;
+  const int end = std::min(count, start + kSlotCount);
+  auto path_at = [this](int position) {
+    return listing_folder_ + entries_[display_order_[position] - 1].file_name;
+  };
+  for (int p = start; p < end; ++p) now->push_back(path_at(p));
+  for (int p = end; p < std::min(count, end + kAhead); ++p) ahead->push_back(path_at(p));
+  for (int p = std::max(0, start - kBehind); p < start; ++p) ahead->push_back(path_at(p));
+}
+
 void PhotoPicker::ClickSlot(int slot) {
   if (slot < 0 || slot >= kSlotCount || slots_[slot].entry == 0) return;
   PhotoEntry& entry = entries_[slots_[slot].entry - 1];

@@ -100,6 +100,10 @@ class PhotoPicker {
   // that cannot be prepared is skipped and named in one message; the others are attached.
   void Attach();
 
+  // The photos whose thumbnails a window wants: those on show, then those around the page (the
+  // next page, and the row before it for scrolling back), so that the next scroll finds them ready.
+  void ThumbnailPaths(std::vector<std::string>* now, std::vector<std::string>* ahead) const;
+
   const std::string& caption() const { return caption_; }
   bool path_button_visible() const { return path_button_visible_; }
   const std::string& status_text() const { return status_text_; }

@@ -1,5 +1,5 @@
 // The Windows headers as the program uses them: without the min/max macros, and without the macros
-// that would rename the program's own MessageBox, private-profile and Yield functions. Include it
+// that would rename the program's own MessageBox, profile and Yield functions. Include it
 // before any other header, so that no other header sees those macros.
 #pragma once
 
@@ -17,6 +17,8 @@
 #undef MessageBox
 #undef GetPrivateProfileString
 #undef WritePrivateProfileString
+#undef GetProfileString
+#undef WriteProfileString
 #undef Yield
 
 #include <ctime>

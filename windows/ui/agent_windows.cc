@@ -3,6 +3,9 @@
 #include "core/automation/window_requests.h"
 #include "core/window_names.h"
 #include "windows/ui/control_ids.h"
+#include "windows/ui/estimate_picker_window.h"
+#include "windows/ui/folder_picker_window.h"
+#include "windows/ui/photo_picker_window.h"
 #include "windows/ui/setup_window.h"
 #include "windows/ui/transfer_window.h"
 
@@ -24,6 +27,14 @@ AgentWindows::AgentWindows(WinUiPort& windows, ProcessState& state)
     if (!engine) return nullptr;
     auto* window = new TransferWindow(std::move(engine));
     return window->CreateModeless(IDD_frmIO, nullptr) ? window : nullptr;
+  });
+  windows.Register(kEstimatePicker, [&state]() -> DialogWindow* {
+    return EstimatePickerWindow::Open(automation::EstimatePickerDepsOf(state),
+                                      automation::EstimatePickRequestOf(state));
+  });
+  windows.Register(kImagePicker, [&state]() -> DialogWindow* {
+    return PhotoPickerWindow::Open(automation::PhotoPickerDepsOf(state),
+                                   automation::PhotoPickRequestOf(state), RunFolderPicker);
   });
 }
 

@@ -1,6 +1,8 @@
 #include "windows/ui/dialog_window.h"
 
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "windows/ui/work_area.h"
 
@@ -13,6 +15,20 @@ constexpr UINT kDestroyLater = WM_APP + 0x3F00;
 std::set<HWND>& Modeless() {
   static std::set<HWND> windows;
   return windows;
+}
+
+// The top-level windows of this thread that owner owns.
+std::vector<HWND> OwnedBy(HWND owner) {
+  std::pair<HWND, std::vector<HWND>> search{owner, {}};
+  ::EnumThreadWindows(
+      ::GetCurrentThreadId(),
+      [](HWND window, LPARAM l) -> BOOL {
+        auto* s = reinterpret_cast<std::pair<HWND, std::vector<HWND>>*>(l);
+        if (::GetWindow(window, GW_OWNER) == s->first) s->second.push_back(window);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.second;
 }
 
 }  // namespace
@@ -45,7 +61,12 @@ void DialogWindow::EndModal(INT_PTR code) {
 }
 
 void DialogWindow::DestroyLater() {
-  if (hwnd_ == nullptr) return;
+  if (hwnd_ == nullptr || closing_) return;
+  closing_ = true;
+  OnClosing();
+  // What it owns goes now: a modal dialog or message box over it ends, and with it the handler
+  // that runs it, so that nothing keeps the window from going.
+  for (HWND owned : OwnedBy(hwnd_)) ::DestroyWindow(owned);
   ::ShowWindow(hwnd_, SW_HIDE);
   ::PostMessageA(hwnd_, kDestroyLater, 0, 0);
 }
@@ -112,17 +133,50 @@ INT_PTR CALLBACK DialogWindow::Proc(HWND window, UINT message, WPARAM w, LPARAM 
   self->hwnd_ = nullptr;
   if (!self->modal_) Modeless().erase(window);
   if (self->on_destroyed) self->on_destroyed();
-  if (!self->modal_) delete self;
+  if (!self->modal_) {
+    if (self->running_ > 0) {
+      self->orphaned_ = true;
+    } else {
+      delete self;
+    }
+  }
   return FALSE;
 }
 
 INT_PTR DialogWindow::Handle(UINT message, WPARAM w, LPARAM l) {
+  // Inside a handler of this window (its model pumping messages in the middle of an action) the
+  // window stays until that handler has returned.
+  if (message == kDestroyLater) {
+    if (running_ == 0) DestroyNow();
+    return TRUE;
+  }
+  ++running_;
+  const INT_PTR result = Dispatch(message, w, l);
+  if (--running_ > 0) return result;
+  if (orphaned_) {
+    delete this;
+  } else if (closing_) {
+    DestroyNow();  // deletes this
+  }
+  return result;
+}
+
+void DialogWindow::DestroyNow() {
+  if (destroying_ || hwnd_ == nullptr) return;
+  destroying_ = true;  // the window's last messages come through Handle too
+  ::DestroyWindow(hwnd_);
+}
+
+INT_PTR DialogWindow::Dispatch(UINT message, WPARAM w, LPARAM l) {
   INT_PTR result = FALSE;
   switch (message) {
-    case WM_INITDIALOG:
+    case WM_INITDIALOG: {
       OnInit();
       FitToWorkArea(hwnd_);
-      return TRUE;
+      // The focus goes to the first control unless OnInit has put it elsewhere.
+      HWND focus = ::GetFocus();
+      return focus != nullptr && ::IsChild(hwnd_, focus) ? FALSE : TRUE;
+    }
     case WM_DPICHANGED: {
       const RECT* suggested = reinterpret_cast<const RECT*>(l);
       ::SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top,
@@ -133,9 +187,6 @@ INT_PTR DialogWindow::Handle(UINT message, WPARAM w, LPARAM l) {
     }
     case WM_COMMAND:
       OnCommand(LOWORD(w), HIWORD(w));
-      return TRUE;
-    case kDestroyLater:
-      ::DestroyWindow(hwnd_);
       return TRUE;
     default:
       if (!OnMessage(message, w, l, &result)) return FALSE;

@@ -31,8 +31,12 @@ class DialogWindow {
   // Ends a modal dialog with code, or destroys a modeless one.
   void EndModal(INT_PTR code);
   // Hides a modeless window at once and destroys it once control is back in the message loop, so
-  // that a model may close its window from inside one of the window's own handlers.
+  // that a model may close its window from inside one of the window's own handlers. A handler that
+  // is still running (a model's action pumping messages, a modal loop) keeps the window and its
+  // object until the outermost one has returned.
   void DestroyLater();
+  // True once DestroyLater has been asked: the window is on its way out.
+  bool closing() const { return closing_; }
 
   // Called once the window is gone (the object is about to be deleted when modeless).
   std::function<void()> on_destroyed;
@@ -43,8 +47,12 @@ class DialogWindow {
  protected:
   DialogWindow() = default;
 
-  // WM_INITDIALOG: fill the controls from the model.
+  // WM_INITDIALOG: fill the controls from the model (and set the focus, where not on the first
+  // control).
   virtual void OnInit() {}
+  // DestroyLater has been asked: stop what must not run on (timers). The windows this one owns
+  // (a modal dialog or message box over it) are destroyed right after, ending their loops.
+  virtual void OnClosing() {}
   // WM_COMMAND from a control (or IDOK/IDCANCEL from Enter, Escape and the close box).
   virtual void OnCommand(int id, int code) {
     (void)id;
@@ -72,10 +80,18 @@ class DialogWindow {
 
  private:
   static INT_PTR CALLBACK Proc(HWND window, UINT message, WPARAM w, LPARAM l);
+  // Counts the handlers running, and destroys the window (or deletes the object whose window has
+  // gone) when the outermost has returned.
   INT_PTR Handle(UINT message, WPARAM w, LPARAM l);
+  INT_PTR Dispatch(UINT message, WPARAM w, LPARAM l);
+  void DestroyNow();
 
   HWND hwnd_ = nullptr;
   bool modal_ = false;
+  int running_ = 0;       // handlers of this window on the stack
+  bool closing_ = false;  // DestroyLater asked
+  bool destroying_ = false;
+  bool orphaned_ = false;  // the window went while handlers ran: delete this when they have
 };
 
 }  // namespace brisken::windows::ui

@@ -105,10 +105,9 @@ void SetupWindow::OnCommand(int id, int code) {
 }
 
 void SetupWindow::Browse(config::FolderBox box) {
-  HWND self = hwnd();
-  const std::string chosen = RunFolderPicker(self, form_.BrowseStart(box));
+  const std::string chosen = RunFolderPicker(hwnd(), form_.BrowseStart(box));
   // The page may have closed the dialog meanwhile.
-  if (::IsWindow(self) && hwnd() == self) form_.SetFolder(box, chosen);
+  if (!closing() && hwnd() != nullptr) form_.SetFolder(box, chosen);
 }
 
 bool SetupWindow::OnMessage(UINT message, WPARAM w, LPARAM l, INT_PTR* result) {

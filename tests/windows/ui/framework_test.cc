@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "tests/windows/ui/ui_driver.h"
 #include "tests/windows/ui/ui_sandbox.h"
 #include "tests/windows/ui/window_picture.h"
+#include "windows/ui/control_ids.h"
+#include "windows/ui/message_pump.h"
 #include "windows/ui/open_file_dialog.h"
 #include "windows/ui/work_area.h"
 
@@ -132,6 +135,63 @@ TEST(WorkAreaTest, AWindowLargerThanTheScreenIsShrunkAndMovedIntoIt) {
   EXPECT_LE(r.bottom, work.bottom);
   EXPECT_EQ(r.right - r.left, work.right - work.left);
   ::DestroyWindow(window);
+}
+
+// A window whose OK runs an action that lets messages run in its middle, as a model's own pump
+// does. It says when it is deleted, and whether that happened while the action still ran.
+class PumpingWindow : public windows::ui::DialogWindow {
+ public:
+  PumpingWindow(std::function<void()> action, bool* deleted, bool* deleted_under_action)
+      : action_(std::move(action)), deleted_(deleted), under_action_(deleted_under_action) {}
+  ~PumpingWindow() override {
+    *deleted_ = true;
+    *under_action_ = running_action_;
+  }
+
+ private:
+  void OnCommand(int id, int code) override {
+    (void)code;
+    if (id != IDOK) return;
+    running_action_ = true;
+    action_();
+    running_action_ = false;
+  }
+
+  std::function<void()> action_;
+  bool* deleted_;
+  bool* under_action_;
+  bool running_action_ = false;
+};
+
+// The page closes the window by name while one of its actions runs (also from inside a nested
+// handler of the same window): window and object stay until the action has returned.
+TEST(DialogWindowTest, CloseDuringAnActionWaitsForTheActionToReturn) {
+  UiSandbox sandbox;
+  auto& port = sandbox.windows();
+  const std::string name = "frmPumping";
+  HWND hwnd = nullptr;
+  bool deleted = false, deleted_under_action = false, window_during_action = false;
+  auto action = [&] {
+    port.CloseWindow(name);
+    ::PostMessageA(hwnd, WM_COMMAND, IDYES, 0);  // another handler of the window, nested
+    windows::ui::PumpWaitingMessages();
+    ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    windows::ui::PumpWaitingMessages();
+    window_during_action = ::IsWindow(hwnd) && !deleted;
+  };
+  port.Register(name, [&]() -> windows::ui::DialogWindow* {
+    auto* window = new PumpingWindow(action, &deleted, &deleted_under_action);
+    return window->CreateModeless(IDD_frmIO, nullptr) ? window : nullptr;
+  });
+  port.OpenWindow(name);
+  hwnd = port.Window(name);
+  ASSERT_NE(hwnd, nullptr);
+  ::PostMessageA(hwnd, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(PumpUntil([&] { return deleted; }));
+  EXPECT_TRUE(window_during_action);
+  EXPECT_FALSE(deleted_under_action);
+  EXPECT_FALSE(::IsWindow(hwnd));
+  EXPECT_FALSE(port.IsWindowLoaded(name));
 }
 
 }  // namespace
