@@ -100,7 +100,7 @@ case "${1:-}" in
     windows
     install_missing imagemagick
     BRISKEN_SCREENSHOT_DIR="$PWD/docs/screenshots/windows" \
-      ctest --test-dir "$WINDOWS_BUILD" -L windows -R '^win_ui(_2x)?$' >/dev/null
+      ctest --test-dir "$WINDOWS_BUILD" -L windows -R '^(win_ui|picker_windows)(_2x)?$' >/dev/null
     ls docs/screenshots docs/screenshots/windows
     ;;
   format-check) format_check ;;
