@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 
 #include "bridge/bridge_settings.h"
 #include "core/automation/io.h"
@@ -66,6 +67,15 @@ int main(int argc, char** argv) {
   transfer::EnsurePoster("brisken", std::cerr);
   desktop::OriginDialog origin_prompt;  // outlives the agent's bridge, which asks it
   desktop::Agent agent(env, ini_path);
+  // Listen before saying the bridge listens: a second agent started from then on finds this one.
+  // Its questions are answered on the event loop, once the bridge and the menu are there.
+  std::unique_ptr<desktop::AgentMenu> menu;
+  if (!first) {
+    instance.Listen([&agent] { return agent.bridge_port(); },
+                    [&menu] {
+                      if (menu) menu->BringForward();
+                    });
+  }
   QString notice;
   if (!parser.isSet(no_bridge)) {
     std::string error;
@@ -85,11 +95,8 @@ int main(int argc, char** argv) {
     }
   }
 
-  desktop::AgentMenu menu(agent);
-  menu.Show();
-  if (!first) {
-    instance.Listen([&agent] { return agent.bridge_port(); }, [&menu] { menu.BringForward(); });
-  }
+  menu = std::make_unique<desktop::AgentMenu>(agent);
+  menu->Show();
   if (!notice.isEmpty()) {
     std::fprintf(stderr, "brisken: %s\n", qPrintable(notice));
     auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Brisken"), notice);
