@@ -107,6 +107,9 @@ int ComServer::Run(bool resident) {
   if (resident) {
     tray_io = std::make_unique<automation::IO>(state);
     tray_icon = std::make_unique<ui::TrayIcon>(*tray_io, state, [] { ::PostQuitMessage(0); });
+    // The agent holds the server itself until the user quits, so the count never falls to 0 and
+    // COM keeps handing out this process's class when a client lets its last object go.
+    ::CoAddRefServerProcess();
   }
 
   IoFactory factory(state, type_library);
@@ -120,6 +123,7 @@ int ComServer::Run(bool resident) {
     MSG message;
     while (::GetMessageA(&message, nullptr, 0, 0) > 0) ui::HandleMessage(message);
   }
+  if (resident) ::CoReleaseServerProcess();
   RevokeClass();
   door.reset();  // before the helper window goes: the network side posts through it
   tray_icon.reset();
@@ -149,8 +153,8 @@ void ComServer::ObjectGone(IoObject* object) {
 void ComServer::Unheld() {
   // Windows suspends the class object by itself then; Wine does not, and a client's next creation
   // would reach this process as it ends. Revoked before the client's last call returns, the class
-  // comes from a new process. A resident agent keeps serving until the user quits it.
-  if (!resident_) RevokeClass();
+  // comes from a new process.
+  RevokeClass();
   QuitWhenIdle();
 }
 
