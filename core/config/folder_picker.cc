@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/config/file_helpers.h"
+#include "core/config/folder_path.h"
 #include "platform/fs.h"
 
 namespace brisken::config {
@@ -15,33 +16,16 @@ bool IsFolder(const std::string& path) {
   return !path.empty() && std::filesystem::is_directory(path, error);
 }
 
-// An absolute path without "." or ".." parts and without a trailing "/" (the root stays "/").
+// An absolute path without "." or ".." parts and without a trailing separator, in the path's own
+// form ("C:\Shop", "/srv/shop").
 std::string Normal(const std::string& path) {
-  std::error_code error;
-  std::string normal = std::filesystem::absolute(path, error).lexically_normal().string();
-  if (error) normal = path;
-  while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
-  return normal;
-}
-
-// True when folder is root or lies inside it.
-bool IsInside(const std::string& folder, const std::string& root) {
-  if (root == "/") return true;
-  return folder.compare(0, root.size(), root) == 0 &&
-         (folder.size() == root.size() || folder[root.size()] == '/');
-}
-
-// The names from the root down to folder, root excluded: "/a/b" gives {"a", "b"}.
-std::vector<std::string> PartsOf(const std::string& folder) {
-  std::vector<std::string> parts;
-  size_t start = 1;
-  while (start < folder.size()) {
-    size_t slash = folder.find('/', start);
-    if (slash == std::string::npos) slash = folder.size();
-    parts.push_back(folder.substr(start, slash - start));
-    start = slash + 1;
+  FolderPath split = SplitFolder(path);
+  if (split.root.empty()) {
+    std::error_code error;
+    const std::string absolute = std::filesystem::absolute(path, error).string();
+    if (!error) split = SplitFolder(absolute);
   }
-  return parts;
+  return JoinFolder(split);
 }
 
 }  // namespace
@@ -54,20 +38,23 @@ FolderPicker::FolderPicker(platform::UiPort* ui, std::string start,
 }
 
 int FolderPicker::drive() const {
+  // The innermost volume wins: the home folder is also offered beside the root it lies on.
   int best = -1;
+  size_t best_levels = 0;
   for (size_t i = 0; i < drives_.size(); ++i) {
-    if (IsInside(current_, drives_[i]) &&
-        (best < 0 || drives_[i].size() > drives_[static_cast<size_t>(best)].size()))
+    const FolderPath root = SplitFolder(drives_[i]);
+    if (FolderInside(where_, root) && (best < 0 || root.names.size() > best_levels)) {
       best = static_cast<int>(i);
+      best_levels = root.names.size();
+    }
   }
   return best;
 }
 
 void FolderPicker::Click(int position) {
   if (position < -1) {
-    std::string folder = current_;
-    for (int k = -1 - position; k > 0; --k) folder = platform::ParentOf(folder);
-    Enter(folder);
+    const size_t up = static_cast<size_t>(-1 - position);
+    if (up <= where_.names.size()) Enter(JoinFolder(where_, where_.names.size() - up));
     return;
   }
   if (position >= 0 && static_cast<size_t>(position) < subfolders_.size()) {
@@ -84,7 +71,7 @@ void FolderPicker::OpenSelected() {
 }
 
 void FolderPicker::Up() {
-  if (!selected_ && current_ != "/") Enter(platform::ParentOf(current_));
+  if (!selected_ && !where_.names.empty()) Enter(JoinFolder(where_, where_.names.size() - 1));
 }
 
 bool FolderPicker::ChangeDrive(int index) {
@@ -116,15 +103,15 @@ void FolderPicker::Cancel() {
 void FolderPicker::Enter(const std::string& folder) {
   notifier_.BeginReset();
   current_ = folder;
+  where_ = SplitFolder(folder);
   selected_.reset();
   subfolders_.clear();
   entries_.clear();
 
-  const std::vector<std::string> parts = PartsOf(current_);
-  const int levels = static_cast<int>(parts.size());
-  entries_.push_back({-1 - levels, 0, "/", true});
+  const int levels = static_cast<int>(where_.names.size());
+  entries_.push_back({-1 - levels, 0, where_.root, true});
   for (int i = 0; i < levels; ++i)
-    entries_.push_back({-levels + i, i + 1, parts[static_cast<size_t>(i)], true});
+    entries_.push_back({-levels + i, i + 1, where_.names[static_cast<size_t>(i)], true});
 
   // A folder that cannot be listed shows no subfolders; hidden ones are left out as a file
   // manager leaves them out.
@@ -136,7 +123,9 @@ void FolderPicker::Enter(const std::string& folder) {
     return la != lb ? la < lb : a < b;
   });
   for (size_t i = 0; i < names.size(); ++i) {
-    subfolders_.push_back(platform::JoinPath(current_, names[i]));
+    FolderPath sub = where_;
+    sub.names.push_back(names[i]);
+    subfolders_.push_back(JoinFolder(sub));
     entries_.push_back({static_cast<int>(i), levels + 1, names[i], false});
   }
   label_ = current_;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/config/folder_path.h"
 #include "core/model_observer.h"
 #include "platform/ui_port.h"
 
@@ -21,7 +22,7 @@ inline constexpr char kErrorChangingDrives[] = "Error changing drives";
 struct FolderListEntry {
   int position = 0;   // -1-k for the ancestor k levels up, 0.. for subfolders
   int depth = 0;      // indentation: 0 for the root
-  std::string name;   // the folder's own name; "/" for the root
+  std::string name;   // the folder's own name; the root as written ("/", "C:\")
   bool open = false;  // the current folder and its ancestors
 };
 
@@ -74,6 +75,7 @@ class FolderPicker {
   std::string start_;
   std::vector<std::string> drives_;
   std::string current_;
+  FolderPath where_;                     // current_ split into its root and names
   std::vector<std::string> subfolders_;  // full paths, in list order
   std::vector<FolderListEntry> entries_;
   std::optional<int> selected_;
