@@ -17,8 +17,9 @@ case "${1:-}" in
     # Wine's background processes must not hold the caller's output open (ctest waits for it).
     # COM's apartments and every window need a display: the run gets its own X server (in a session
     # of its own, so that it outlives this test), named in the prefix for wine_run.sh and shared by
-    # every test of the run.
-    setsid Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WINEPREFIX/.display" \
+    # every test of the run. Its screen is the smallest the windows are made for (1280 x 800) at
+    # 200 %, so that no window is cut to fit when the tests run at that scale.
+    setsid Xvfb -displayfd 3 -screen 0 2560x1600x24 -nolisten tcp 3>"$WINEPREFIX/.display" \
       </dev/null >/dev/null 2>&1 &
     echo $! >"$WINEPREFIX/.xvfb"
     for _ in $(seq 50); do [ -s "$WINEPREFIX/.display" ] && break; sleep 0.1; done

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/windows/ui/ui_driver.h"
+#include "tests/windows/ui/window_fit.h"
 #include "windows/ui/control_ids.h"
 #include "windows/ui/folder_picker_window.h"
 
@@ -93,6 +94,7 @@ TEST(FolderPickerWindowTest, ListsTheDriveAndClimbsFromItsRootWhateverTheSeparat
       folders = Folders(picker);
       current = Selected(picker, IDC_Dir1, LB_GETCURSEL);
       label = ControlText(picker, IDC_lblSelPath);
+      ExpectFitsScreen(picker);
       Click(picker, IDC_cmdCancel);
     });
     EXPECT_EQ(windows::ui::RunFolderPicker(nullptr, c.start), c.start);

@@ -10,6 +10,7 @@
 #include "core/window_names.h"
 #include "tests/windows/ui/ui_driver.h"
 #include "tests/windows/ui/ui_sandbox.h"
+#include "tests/windows/ui/window_fit.h"
 #include "tests/windows/ui/window_picture.h"
 #include "windows/ui/control_ids.h"
 #include "windows/ui/format_chooser_window.h"
@@ -70,6 +71,7 @@ TEST(FormatChooserWindowTest, UncheckingALocationLeavesItOutOfTheDelivery) {
     PressKey(first, VK_SPACE);
     WhenShown(kCaption, [&, first](HWND dialog) {
       unchecked_by_space = ::IsDlgButtonChecked(dialog, IDC_chkFormat_0) == BST_UNCHECKED;
+      ExpectFitsScreen(dialog);
       SavePicture(dialog, "formats");
       PressKey(first, VK_RETURN);  // OK is the default button
     });

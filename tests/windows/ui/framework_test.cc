@@ -9,6 +9,7 @@
 
 #include "tests/windows/ui/ui_driver.h"
 #include "tests/windows/ui/ui_sandbox.h"
+#include "tests/windows/ui/window_fit.h"
 #include "tests/windows/ui/window_picture.h"
 #include "windows/ui/control_ids.h"
 #include "windows/ui/message_pump.h"
@@ -50,6 +51,7 @@ TEST(OpenFileDialogTest, ChosenFileComesBackAndCancelGivesNothing) {
     std::string first(256, '\0');
     first.resize(size_t(::SendMessageA(types, CB_GETLBTEXT, 0, LPARAM(first.data()))));
     filter_shown = first;
+    ExpectFitsScreen(dialog);
     SavePicture(dialog, "open-file");
     // The name box (cmb13), then Open.
     ::SendMessageA(dialog, CDM_SETCONTROLTEXT, 0x47c, LPARAM(windows_path.c_str()));
@@ -106,7 +108,10 @@ TEST(MessageBoxTest, TitleButtonsIconAndAnswer) {
         if ((::GetWindowLongPtrA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) has_icon = true;
         if (TextOf(child).find("not valid") != std::string::npos) text = TextOf(child);
       }
-      if (first) SavePicture(box, "message-box");
+      if (first) {
+        ExpectFitsScreen(box);
+        SavePicture(box, "message-box");
+      }
       first = false;
       ::PostMessageA(box, WM_COMMAND, MAKEWPARAM(c.press, BN_CLICKED), 0);
     });

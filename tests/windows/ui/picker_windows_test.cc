@@ -18,11 +18,11 @@
 #include "tests/support/fake_env.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_dir.h"
+#include "tests/windows/ui/window_fit.h"
 #include "tests/windows/ui/window_picture.h"
 #include "windows/ui/estimate_picker_window.h"
 #include "windows/ui/photo_picker_window.h"
 #include "windows/ui/picker_ids.h"
-#include "windows/ui/work_area.h"
 
 namespace brisken::windows {
 namespace {
@@ -91,26 +91,6 @@ class PickerPort : public testing::ScriptedUi {
     }
   }
 };
-
-void ExpectInsideWorkArea(HWND window) {
-  RECT r;
-  ::GetWindowRect(window, &r);
-  const RECT area = ui::WorkAreaOf(window);
-  EXPECT_GE(r.left, area.left);
-  EXPECT_GE(r.top, area.top);
-  EXPECT_LE(r.right, area.right);
-  EXPECT_LE(r.bottom, area.bottom);
-}
-
-// The control lies inside its window's client area: nothing is cut off.
-void ExpectShownWhole(HWND window, int id) {
-  RECT client, control;
-  ::GetClientRect(window, &client);
-  ::GetWindowRect(::GetDlgItem(window, id), &control);
-  ::MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&control), 2);
-  EXPECT_LE(control.right, client.right) << id;
-  EXPECT_LE(control.bottom, client.bottom) << id;
-}
 
 class PickerWindowsTest : public ::testing::Test {
  protected:
@@ -226,8 +206,7 @@ TEST_F(EstimatePickerWindowTest, ChecksByKeyAndMouseAndAttachesTheCheckedRow) {
   EXPECT_EQ(CellText(list, 0, 4), L"C-3");
   EXPECT_EQ(CellText(list, 2, 4), L"C-1");
   EXPECT_EQ(CellText(list, 0, 3), L"ACME INSURANCE");
-  ExpectInsideWorkArea(w->hwnd());
-  for (int id : {IDC_grdQuotes, IDC_cmdCancel}) ExpectShownWhole(w->hwnd(), id);
+  testing::ExpectFitsScreen(w->hwnd());
 
   // Nothing checked: the picker says so and stays open.
   Click(w->hwnd(), IDC_cmdAttach);
@@ -297,6 +276,7 @@ TEST_F(EstimatePickerWindowTest, TheConfirmationShowsTheFoundEstimateAndOkAttach
     HWND confirmation = FindConfirmation();
     if (confirmation == nullptr || !::IsWindowVisible(confirmation)) return false;
     seen = w->confirmation();
+    testing::ExpectFitsScreen(confirmation);
     SavePicture(confirmation, "attach-this-estimate");
     wchar_t text[128];
     ::GetDlgItemTextW(confirmation, IDC_lblClaimNumber, text, 128);
@@ -456,8 +436,7 @@ TEST_F(PhotoPickerWindowTest, ThumbnailsComeFromWorkerThreadsAndClicksPagingAndS
   ::GetClientRect(::GetDlgItem(w->hwnd(), IDC_img0 + slot), &cell);
   EXPECT_EQ(cell.right, ::MulDiv(shown.width, w->cell_width(), media::PhotoPicker::kCellWidth));
   EXPECT_EQ(cell.bottom, ::MulDiv(shown.height, w->cell_height(), media::PhotoPicker::kCellHeight));
-  ExpectInsideWorkArea(w->hwnd());
-  for (int id : {IDC_VScroll1, IDC_Command1, IDC_img0 + 3}) ExpectShownWhole(w->hwnd(), id);
+  testing::ExpectFitsScreen(w->hwnd());
 
   Click(w->hwnd(), IDC_img0 + slot);
   const int chosen = w->model().page_slots()[slot].entry;

@@ -13,6 +13,7 @@
 #include "platform/ini_file.h"
 #include "tests/windows/ui/ui_driver.h"
 #include "tests/windows/ui/ui_sandbox.h"
+#include "tests/windows/ui/window_fit.h"
 #include "tests/windows/ui/window_picture.h"
 #include "windows/ui/control_ids.h"
 
@@ -89,6 +90,7 @@ TEST_F(SetupWindowTest, LoadEditAndSaveRoundTripThroughTheIniFile) {
   ::SetFocus(Control(IDC_chkMonitor));
   PressKey(Control(IDC_chkMonitor), VK_SPACE);
   ASSERT_TRUE(PumpUntil([this] { return ::IsDlgButtonChecked(dialog_, IDC_chkMonitor) != 0; }));
+  ExpectFitsScreen(dialog_);
   SavePicture(dialog_, "setup");
   PressAlt(Control(IDC_chkMonitor), 's');  // &Save
   ASSERT_TRUE(Closed());
@@ -143,6 +145,7 @@ TEST_F(SetupWindowTest, TheFolderPickerChoosesOrLeavesTheBoxAsItWas) {
     caption = TextOf(picker);
     owned_by_setup = ::GetWindow(picker, GW_OWNER) == dialog_;
     opened_on = ControlText(picker, IDC_lblSelPath);
+    ExpectFitsScreen(picker);
     SavePicture(picker, "folder-picker");
     PressKey(::GetDlgItem(picker, IDC_Dir1), VK_ESCAPE);
   });

@@ -17,6 +17,7 @@
 #include "core/window_names.h"
 #include "tests/windows/ui/ui_driver.h"
 #include "tests/windows/ui/ui_sandbox.h"
+#include "tests/windows/ui/window_fit.h"
 #include "tests/windows/ui/window_picture.h"
 #include "windows/ui/control_ids.h"
 
@@ -104,6 +105,7 @@ TEST_F(TransferWindowTest, AnUploadShowsItsProgressEndsCompleteAndClosesTheWindo
       company = ControlText(window_, IDC_lblInsCo);
       EXPECT_TRUE(Visible(window_, IDC_cmdCancel));
       EXPECT_TRUE(Visible(window_, IDC_lblClaimNumber));
+      ExpectFitsScreen(window_);
       SavePicture(window_, "transfer");
     }
     if (extent == 100) {
