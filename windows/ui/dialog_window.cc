@@ -182,6 +182,7 @@ INT_PTR DialogWindow::Dispatch(UINT message, WPARAM w, LPARAM l) {
       ::SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top,
                      suggested->right - suggested->left, suggested->bottom - suggested->top,
                      SWP_NOZORDER | SWP_NOACTIVATE);
+      OnDpiChanged(LOWORD(w));
       FitToWorkArea(hwnd_);
       return TRUE;
     }

@@ -58,6 +58,9 @@ class DialogWindow {
     (void)id;
     (void)code;
   }
+  // WM_DPICHANGED: the window has been moved to the size the system suggests for dpi; lay out
+  // again what is measured in pixels. The work-area fit comes after.
+  virtual void OnDpiChanged(int dpi) { (void)dpi; }
   // Any other message; return true when handled (result in *result).
   virtual bool OnMessage(UINT message, WPARAM w, LPARAM l, INT_PTR* result) {
     (void)message;

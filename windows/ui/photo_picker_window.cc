@@ -21,6 +21,8 @@ using media::PhotoPicker;
 constexpr UINT kLoadModel = WM_APP + 1;
 // A worker's thumbnail (LPARAM) for the cache.
 constexpr UINT kThumbnailReady = WM_APP + 2;
+// From a cell: the arrow keys' step (LPARAM) from the cell's slot (WPARAM).
+constexpr UINT kMoveFocus = WM_APP + 3;
 constexpr UINT kOneShotMs = 500;
 constexpr int kColumns = 4;
 
@@ -42,6 +44,37 @@ int DialogX(HWND dialog, int units) {
 void Place(HWND dialog, int id, int x, int y, int width, int height) {
   ::SetWindowPos(::GetDlgItem(dialog, id), nullptr, x, y, width, height,
                  SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The scroll bar's width at dpi; the system measures it at its own DPI.
+int ScrollBarWidth(int dpi) {
+  HDC screen = ::GetDC(nullptr);
+  const int system_dpi = ::GetDeviceCaps(screen, LOGPIXELSX);
+  ::ReleaseDC(nullptr, screen);
+  return ::MulDiv(::GetSystemMetrics(SM_CXVSCROLL), dpi, system_dpi);
+}
+
+// A cell takes the arrows for itself and hands them to its window, which moves the focus
+// between the cells.
+LRESULT CALLBACK CellProc(HWND cell, UINT message, WPARAM w, LPARAM l, UINT_PTR slot, DWORD_PTR) {
+  switch (message) {
+    case WM_GETDLGCODE:
+      return ::DefSubclassProc(cell, message, w, l) | DLGC_WANTARROWS;
+    case WM_KEYDOWN: {
+      const int step = w == VK_LEFT    ? -1
+                       : w == VK_RIGHT ? 1
+                       : w == VK_UP    ? -kColumns
+                       : w == VK_DOWN  ? kColumns
+                                       : 0;
+      if (step == 0) break;
+      ::SendMessageW(::GetParent(cell), kMoveFocus, slot, step);
+      return 0;
+    }
+    case WM_NCDESTROY:
+      ::RemoveWindowSubclass(cell, CellProc, slot);
+      break;
+  }
+  return ::DefSubclassProc(cell, message, w, l);
 }
 
 }  // namespace
@@ -67,9 +100,53 @@ PhotoPickerWindow* PhotoPickerWindow::Open(media::PhotoPickerDeps deps,
 }
 
 void PhotoPickerWindow::OnInit() {
-  cell_width_ = Scaled(hwnd(), PhotoPicker::kCellWidth);
-  cell_height_ = Scaled(hwnd(), PhotoPicker::kCellHeight);
-  frame_ = Scaled(hwnd(), 3);
+  dpi_ = DpiOf(hwnd());
+  Measure();
+  thumbnails_ = MakeThumbnails();
+
+  tooltip_ = ::CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0,
+                               hwnd(), nullptr, ::GetModuleHandleW(nullptr), nullptr);
+  for (int i = 0; i < PhotoPicker::kSlotCount; ++i) {
+    TOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = hwnd();
+    tool.uId = reinterpret_cast<UINT_PTR>(::GetDlgItem(hwnd(), ImgId(i)));
+    tool.lpszText = LPSTR_TEXTCALLBACKW;
+    ::SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    ::SetWindowSubclass(::GetDlgItem(hwnd(), ImgId(i)), CellProc, UINT_PTR(i), 0);
+  }
+  ::SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, Px(400));
+
+  ::CheckRadioButton(hwnd(), IDC_Option1_0, IDC_Option1_1, IDC_Option1_0);
+  model_.notifier().AddObserver(this);
+  ShowValues();
+  for (int i = 0; i < PhotoPicker::kSlotCount; ++i) ShowSlot(i);
+  ::SetFocus(::GetDlgItem(hwnd(), IDC_Command1));
+}
+
+void PhotoPickerWindow::OnDpiChanged(int dpi) {
+  dpi_ = dpi;
+  Measure();
+  ::SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, Px(400));
+  // Thumbnails decoded for the old cells would be blurred or wasted: they are decoded afresh.
+  thumbnails_->Stop();
+  thumbnails_ = MakeThumbnails();
+  for (int i = 0; i < PhotoPicker::kSlotCount; ++i) ShowSlot(i);
+  AskForThumbnails();
+}
+
+std::unique_ptr<ThumbnailCache> PhotoPickerWindow::MakeThumbnails() {
+  // Decoded for the screen's pixels, so that the thumbnails stay sharp at 200 %.
+  return std::make_unique<ThumbnailCache>(
+      hwnd(), kThumbnailReady, cell_width_, cell_height_,
+      [this](const std::string& path) { OnThumbnailReady(path); }, decode_threads_);
+}
+
+void PhotoPickerWindow::Measure() {
+  cell_width_ = Px(PhotoPicker::kCellWidth);
+  cell_height_ = Px(PhotoPicker::kCellHeight);
+  frame_ = Px(3);
   Layout();
   // On a screen too small for the grid at this scale, the cells shrink until the window fits.
   RECT window;
@@ -89,39 +166,16 @@ void PhotoPickerWindow::OnInit() {
     cell_height_ = std::max(1, cell_width_ * PhotoPicker::kCellHeight / PhotoPicker::kCellWidth);
     Layout();
   }
-  // Decoded for the screen's pixels, so that the thumbnails stay sharp at 200 %.
-  thumbnails_ = std::make_unique<ThumbnailCache>(
-      hwnd(), kThumbnailReady, cell_width_, cell_height_,
-      [this](const std::string& path) { OnThumbnailReady(path); }, decode_threads_);
-
-  tooltip_ = ::CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, 0, 0, 0, 0,
-                               hwnd(), nullptr, ::GetModuleHandleW(nullptr), nullptr);
-  for (int i = 0; i < PhotoPicker::kSlotCount; ++i) {
-    TOOLINFOW tool{};
-    tool.cbSize = sizeof tool;
-    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-    tool.hwnd = hwnd();
-    tool.uId = reinterpret_cast<UINT_PTR>(::GetDlgItem(hwnd(), ImgId(i)));
-    tool.lpszText = LPSTR_TEXTCALLBACKW;
-    ::SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-  }
-  ::SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, Scaled(hwnd(), 400));
-
-  ::CheckRadioButton(hwnd(), IDC_Option1_0, IDC_Option1_1, IDC_Option1_0);
-  model_.notifier().AddObserver(this);
-  ShowValues();
-  for (int i = 0; i < PhotoPicker::kSlotCount; ++i) ShowSlot(i);
-  ::SetFocus(::GetDlgItem(hwnd(), IDC_Command1));
 }
 
 void PhotoPickerWindow::Layout() {
-  const int margin = Scaled(hwnd(), 8);
-  const int gap = Scaled(hwnd(), 8);
+  const int margin = Px(8);
+  const int gap = Px(8);
   const int line = DialogY(hwnd(), 8);
   const int x0 = margin;
   Place(hwnd(), IDC_lblInstruct, x0, margin, DialogX(hwnd(), 200), line);
 
-  const int top = margin + line + Scaled(hwnd(), 4);
+  const int top = margin + line + Px(4);
   const int grid_width = kColumns * cell_width_ + (kColumns + 1) * gap;
   const int grid_height = 2 * cell_height_ + 3 * gap;
   Place(hwnd(), IDC_picContainer, x0, top, grid_width, grid_height);
@@ -129,21 +183,21 @@ void PhotoPickerWindow::Layout() {
     corners_[i] = {x0 + gap + (i % kColumns) * (cell_width_ + gap),
                    top + gap + (i / kColumns) * (cell_height_ + gap)};
   }
-  const int scroll_x = x0 + grid_width + Scaled(hwnd(), 2);
-  const int scroll_width = ::GetSystemMetrics(SM_CXVSCROLL);
+  const int scroll_x = x0 + grid_width + Px(2);
+  const int scroll_width = ScrollBarWidth(dpi_);
   Place(hwnd(), IDC_VScroll1, scroll_x, top, scroll_width, grid_height);
   const int right = scroll_x + scroll_width;
 
-  int y = top + grid_height + Scaled(hwnd(), 6);
+  int y = top + grid_height + Px(6);
   Place(hwnd(), IDC_lblStatus, x0, y, grid_width, line);
-  y += line + Scaled(hwnd(), 8);
+  y += line + Px(8);
   const int radio = DialogY(hwnd(), 10);
   const int sort_width = DialogX(hwnd(), 40);
   Place(hwnd(), IDC_lblSort, x0, y + (radio - line) / 2, sort_width, line);
   Place(hwnd(), IDC_Option1_0, x0 + sort_width, y, DialogX(hwnd(), 40), radio);
   Place(hwnd(), IDC_Option1_1, x0 + sort_width + DialogX(hwnd(), 44), y, DialogX(hwnd(), 80),
         radio);
-  y += radio + Scaled(hwnd(), 10);
+  y += radio + Px(10);
   const int button_width = DialogX(hwnd(), 75);
   const int button_height = DialogY(hwnd(), 16);
   Place(hwnd(), IDC_Command1, right - button_width, y, button_width, button_height);
@@ -164,6 +218,9 @@ bool PhotoPickerWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam, IN
       return true;
     case kThumbnailReady:
       ThumbnailCache::Run(lparam);
+      return true;
+    case kMoveFocus:
+      MoveFocus(static_cast<int>(wparam), static_cast<int>(lparam));
       return true;
     case WM_TIMER:
       if (wparam == IDT_tmrOneShot) {
@@ -216,6 +273,8 @@ void PhotoPickerWindow::Load() {
 
 void PhotoPickerWindow::OnCommand(int id, int code) {
   if (id >= IDC_img0 && id < IDC_img0 + PhotoPicker::kSlotCount) {
+    // The focused cell holds the grid's Tab stop.
+    if (code == BN_SETFOCUS) TakeTabStop(id - IDC_img0);
     // A quick second click arrives as a double click: it changes the photo back, as it would.
     if (code == BN_CLICKED || code == BN_DOUBLECLICKED) {
       const int slot = id - IDC_img0;
@@ -287,6 +346,35 @@ void PhotoPickerWindow::OnScroll(int request) {
   model_.Scroll(value);
 }
 
+void PhotoPickerWindow::MoveFocus(int slot, int step) {
+  int target = slot + step;
+  // Past the grid's first or last row the photos move by a row, as the scroll bar moves them.
+  const int row_step = target < 0 ? -1 : target >= PhotoPicker::kSlotCount ? 1 : 0;
+  if (row_step != 0) {
+    const int value = model_.scroll_value() + row_step;
+    if (!model_.scroll_enabled() || value < model_.scroll_min() || value > model_.scroll_max())
+      return;
+    ::SetScrollPos(::GetDlgItem(hwnd(), IDC_VScroll1), SB_CTL, value, TRUE);
+    model_.Scroll(value);
+    if (closing()) return;
+    target -= row_step * kColumns;
+  }
+  // The last row may be short: the last photo on show then takes the focus.
+  while (target > 0 && !model_.page_slots()[target].visible) --target;
+  if (model_.page_slots()[target].visible)
+    ::SendMessageW(hwnd(), WM_NEXTDLGCTL,
+                   reinterpret_cast<WPARAM>(::GetDlgItem(hwnd(), ImgId(target))), TRUE);
+}
+
+void PhotoPickerWindow::TakeTabStop(int slot) {
+  tab_cell_ = slot;
+  for (int i = 0; i < PhotoPicker::kSlotCount; ++i) {
+    HWND cell = ::GetDlgItem(hwnd(), ImgId(i));
+    const LONG_PTR style = ::GetWindowLongPtrW(cell, GWL_STYLE);
+    ::SetWindowLongPtrW(cell, GWL_STYLE, i == slot ? style | WS_TABSTOP : style & ~WS_TABSTOP);
+  }
+}
+
 void PhotoPickerWindow::Draw(const DRAWITEMSTRUCT& item) {
   const int id = static_cast<int>(item.CtlID);
   if (id >= IDC_RedBorder0 && id < IDC_RedBorder0 + PhotoPicker::kSlotCount) {
@@ -309,7 +397,7 @@ void PhotoPickerWindow::DrawCell(int index, const DRAWITEMSTRUCT& item) {
     ::FillRect(item.hDC, &r, ::GetSysColorBrush(COLOR_WINDOW));
     ::FrameRect(item.hDC, &r, ::GetSysColorBrush(COLOR_WINDOWTEXT));
     RECT text = r;
-    ::InflateRect(&text, -Scaled(hwnd(), 3), -Scaled(hwnd(), 3));
+    ::InflateRect(&text, -Px(3), -Px(3));
     ::SetBkMode(item.hDC, TRANSPARENT);
     ::SetTextColor(item.hDC, ::GetSysColor(COLOR_WINDOWTEXT));
     const std::wstring why = WideText(error);
@@ -330,7 +418,7 @@ void PhotoPickerWindow::DrawCell(int index, const DRAWITEMSTRUCT& item) {
     ::FillRect(item.hDC, &r, ::GetSysColorBrush(COLOR_BTNSHADOW));
   }
   if ((item.itemState & ODS_FOCUS) != 0) {
-    ::InflateRect(&r, -Scaled(hwnd(), 2), -Scaled(hwnd(), 2));
+    ::InflateRect(&r, -Px(2), -Px(2));
     ::DrawFocusRect(item.hDC, &r);
   }
 }
@@ -393,6 +481,8 @@ void PhotoPickerWindow::ShowValues() {
 
 void PhotoPickerWindow::EndReset() {
   for (int i = 0; i < PhotoPicker::kSlotCount; ++i) ShowSlot(i);
+  // A short last page may hide the cell that held the grid's Tab stop.
+  if (!model_.page_slots()[tab_cell_].visible) TakeTabStop(0);
   ShowValues();
 }
 

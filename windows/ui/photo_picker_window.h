@@ -3,7 +3,9 @@
 // scroll bar that pages by rows, the sort buttons, the folder button, "Attach Photos", and the
 // half-second timer of the VIN prompt. Thumbnails come from a ThumbnailCache, decoded off the UI
 // thread; the photos of the next page are decoded ahead. A cell is a button: a click, or Space
-// when it has the focus, selects or deselects its photo.
+// when it has the focus, selects or deselects its photo. The arrows move between the cells (a
+// row further at the grid's edge), and the grid is one stop of Tab. A DPI change measures the
+// cells again and decodes the photos on show at the new size.
 //
 // The UI port closes it by name (also from inside the model's own actions); the window and its
 // model stay until the action running then has returned. Its close box asks the port to close it.
@@ -50,11 +52,20 @@ class PhotoPickerWindow : public ui::DialogWindow, private ModelObserver {
 
   void OnInit() override;
   void OnClosing() override;
+  void OnDpiChanged(int dpi) override;
   void OnCommand(int id, int code) override;
   bool OnMessage(UINT message, WPARAM wparam, LPARAM lparam, INT_PTR* result) override;
+  // Cell sizes for dpi_ (smaller where the work area is too small for them), then Layout.
+  void Measure();
   void Layout();
+  std::unique_ptr<ThumbnailCache> MakeThumbnails();
+  int Px(int pixels_at_96) const { return ::MulDiv(pixels_at_96, dpi_, 96); }
   void Load();
   void OnScroll(int request);
+  // The focus moves step cells on from slot (-1, 1 along a row, -4, 4 across rows), paging a row
+  // where it leaves the grid.
+  void MoveFocus(int slot, int step);
+  void TakeTabStop(int slot);
   void Draw(const DRAWITEMSTRUCT& item);
   void DrawCell(int index, const DRAWITEMSTRUCT& item);
   void ShowSlot(int index);
@@ -79,6 +90,8 @@ class PhotoPickerWindow : public ui::DialogWindow, private ModelObserver {
   int cell_width_ = 0;  // pixels at the window's scale
   int cell_height_ = 0;
   int frame_ = 0;  // width of the red frame
+  int dpi_ = 96;   // the window's, as the last DPI change gave it
+  int tab_cell_ = 0;
   bool refocus_scroll_ = false;
 };
 

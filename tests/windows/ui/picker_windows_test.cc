@@ -23,6 +23,7 @@
 #include "windows/ui/estimate_picker_window.h"
 #include "windows/ui/photo_picker_window.h"
 #include "windows/ui/picker_ids.h"
+#include "windows/ui/window_scale.h"
 
 namespace brisken::windows {
 namespace {
@@ -466,6 +467,49 @@ TEST_F(PhotoPickerWindowTest, ThumbnailsComeFromWorkerThreadsAndClicksPagingAndS
   EXPECT_EQ(io_.GetFormStatus("IMAGEPICKER"), "UNLOADED");
   EXPECT_TRUE(port_.boxes.empty());
   EXPECT_EQ(state_.lists.Count(ListKind::kPhotos), 1);
+}
+
+// Moved to a screen of another scale while open: the cells are measured for the new DPI, the
+// photos on show are placed in them and decoded again at their size, and the window still fits.
+TEST_F(PhotoPickerWindowTest, ADpiChangeMeasuresTheCellsAgain) {
+  WritePhotos(dir_.Sub("photos"), 5);
+  Configure("ImageDirectory", dir_.Sub("photos"));
+  io_.SelectPhotos();
+  PhotoPickerWindow* w = Painted();
+  ASSERT_NE(w, nullptr);
+  const int dpi = DpiOf(w->hwnd());
+  ASSERT_EQ(w->cell_width(), ::MulDiv(media::PhotoPicker::kCellWidth, dpi, 96));
+  // p0.jpg is 640 x 480: its thumbnail fills the cell's width.
+  const media::PhotoSlot* landscape = nullptr;
+  int slot = 0;
+  for (; slot < media::PhotoPicker::kSlotCount; ++slot) {
+    if (w->model().page_slots()[slot].path.ends_with("p0.jpg")) {
+      landscape = &w->model().page_slots()[slot];
+      break;
+    }
+  }
+  ASSERT_NE(landscape, nullptr);
+
+  for (const int new_dpi : {2 * dpi, dpi}) {
+    SCOPED_TRACE(new_dpi);
+    RECT r;
+    ::GetWindowRect(w->hwnd(), &r);
+    RECT suggested{r.left, r.top, r.left + ::MulDiv(r.right - r.left, new_dpi, dpi),
+                   r.top + ::MulDiv(r.bottom - r.top, new_dpi, dpi)};
+    ::SendMessageW(w->hwnd(), WM_DPICHANGED, MAKEWPARAM(new_dpi, new_dpi),
+                   reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_EQ(w->cell_width(), ::MulDiv(media::PhotoPicker::kCellWidth, new_dpi, 96));
+    EXPECT_EQ(w->cell_height(), ::MulDiv(media::PhotoPicker::kCellHeight, new_dpi, 96));
+    RECT cell;
+    ::GetClientRect(::GetDlgItem(w->hwnd(), IDC_img0 + slot), &cell);
+    EXPECT_EQ(cell.right, w->cell_width());
+    testing::ExpectFitsScreen(w->hwnd());
+    ASSERT_TRUE(PumpUntil([&] {
+      const ThumbnailCache::Picture* picture = w->thumbnails().Find(landscape->path);
+      return picture != nullptr && w->PagePainted();
+    }));
+    EXPECT_EQ(w->thumbnails().Find(landscape->path)->width, w->cell_width());
+  }
 }
 
 TEST_F(PhotoPickerWindowTest, VinModeHidesTheFolderButtonAndOffersEveryPhoto) {
