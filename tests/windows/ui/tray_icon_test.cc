@@ -1,17 +1,24 @@
-// The tray icon's menu as the agent's user reaches it: Setup opens the setup window, About tells
-// the version, and Quit is refused while a transfer runs and quits once it is over.
+// The tray icon's menu as the agent's user reaches it: Setup opens the setup window, Estimates and
+// Photos open the pickers over the configured folders, About tells the version, and Quit is
+// refused while a transfer runs and quits once it is over.
 #include "platform/win32/windows_api.h"  // first: see there
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
 #include <cstdlib>
+#include <filesystem>
 
 #include "core/automation/window_requests.h"
 #include "core/media/file_attach.h"
 #include "core/window_names.h"
+#include "tests/core/ems/support/ems_set_writer.h"
+#include "tests/core/media/jpeg_maker.h"
 #include "tests/windows/ui/ui_driver.h"
 #include "tests/windows/ui/ui_sandbox.h"
 #include "windows/ui/control_ids.h"
+#include "windows/ui/picker_ids.h"
 #include "windows/ui/tray_icon.h"
 
 namespace brisken::testing {
@@ -76,6 +83,43 @@ TEST(TrayIconTest, MenuOpensSetupTellsTheVersionAndQuitsOnlyWhenNoTransferRuns) 
   EXPECT_EQ(refusal, "A transfer is still running. Quit once its window has closed.");
   ::SendMessageA(tray.window(), WM_COMMAND, IDM_actQuit, 0);
   EXPECT_EQ(quits, 1);
+}
+
+// Each picker opens through the agent's own opener, over the folder the settings name; choosing it
+// again while it is open brings the same window forward.
+TEST(TrayIconTest, EstimatesAndPhotosOpenThePickersOverTheConfiguredFolders) {
+  UiSandbox sandbox;
+  EmsSetWriter(sandbox.dir().Sub("ems"), "E1")
+      .Set(EmsTable::kAdmin1, "CLM_NO", "C-1")
+      .Write(1700000000);
+  std::filesystem::create_directories(sandbox.dir().Sub("photos"));
+  for (const char* name : {"photos/a.jpg", "photos/b.jpg"}) MakeJpeg(sandbox.dir().Sub(name), {});
+  sandbox.state().settings.SetValue("EMSExportPath1", sandbox.dir().Sub("ems"));
+  sandbox.state().settings.SetValue("ImageDirectory", sandbox.dir().Sub("photos"));
+  sandbox.state().settings.SaveSettings();
+  windows::ui::TrayIcon tray(sandbox.io(), sandbox.state(), [] {});
+
+  ::PostMessageA(tray.window(), WM_COMMAND, IDM_actEstimates, 0);
+  ASSERT_TRUE(PumpUntil([&] { return sandbox.windows().IsWindowLoaded(kEstimatePicker); }));
+  HWND estimates = sandbox.windows().Window(kEstimatePicker);
+  HWND list = ::GetDlgItem(estimates, IDC_grdQuotes);
+  ASSERT_TRUE(PumpUntil([list] { return ::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) == 1; }));
+  EXPECT_EQ(TextOf(estimates), "EMS Estimates");
+
+  ::PostMessageA(tray.window(), WM_COMMAND, IDM_actPhotos, 0);
+  ASSERT_TRUE(PumpUntil([&] { return sandbox.windows().IsWindowLoaded(kImagePicker); }));
+  HWND photos = sandbox.windows().Window(kImagePicker);
+  ASSERT_TRUE(PumpUntil(
+      [photos] { return ControlText(photos, IDC_lblStatus) == "Displaying: 1-2 of 2 images"; }));
+  EXPECT_EQ(TextOf(photos), "Digital Photos");
+
+  ::SendMessageA(tray.window(), WM_COMMAND, IDM_actEstimates, 0);
+  ::SendMessageA(tray.window(), WM_COMMAND, IDM_actPhotos, 0);
+  EXPECT_EQ(sandbox.windows().Window(kEstimatePicker), estimates);
+  EXPECT_EQ(sandbox.windows().Window(kImagePicker), photos);
+  sandbox.windows().CloseWindow(kEstimatePicker);
+  sandbox.windows().CloseWindow(kImagePicker);
+  ASSERT_TRUE(PumpUntil([&] { return !::IsWindow(estimates) && !::IsWindow(photos); }));
 }
 
 }  // namespace
