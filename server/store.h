@@ -157,9 +157,9 @@ class Store {
   void FlushLoop();
   // Flushes the files' folder unless file's name is known to be on the disk already.
   bool NameOnDisk(LiveFile* file);
-  // Records ranges of the file at location, which are on the disk, with the SHA-256 of what fd
-  // holds there; the caller holds mu_ inside BEGIN.
-  bool RecordRanges(const std::string& location, int fd, const std::vector<ByteRange>& ranges);
+  // Records ranges of the file at location, which are on the disk with their SHA-256; the caller
+  // holds mu_ inside BEGIN.
+  bool RecordRanges(const std::string& location, const std::vector<ByteRange>& ranges);
   // Ends the SQL transaction begun with Exec("BEGIN"): commits when ok, else rolls back and
   // returns the database's error.
   std::string EndTransaction(bool ok);
