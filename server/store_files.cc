@@ -220,6 +220,16 @@ void Store::StartFlushing() {
   if (!flusher_.joinable()) flusher_ = std::thread([this] { FlushLoop(); });
 }
 
+void Store::FlushSoon(const std::string& location) {
+  {
+    std::lock_guard<std::mutex> lock(live_mu_);
+    auto it = live_.find(location);
+    if (it == live_.end()) return;
+    it->second->finished = true;
+  }
+  flush_cv_.notify_one();
+}
+
 void Store::FlushLoop() {
   std::unique_lock<std::mutex> lock(live_mu_);
   while (!stopping_) {
@@ -229,15 +239,15 @@ void Store::FlushLoop() {
     for (const auto& [location, file] : live_) {
       // A file whose client has moved on is flushed while the upload goes on, not at the commit.
       if (!file->pending.empty() &&
-          (file->pending_bytes >= kFlushBytes || now - file->first_pending >= kFlushAge ||
-           now - file->last_append >= kFlushQuiet)) {
+          (file->finished || file->pending_bytes >= kFlushBytes ||
+           now - file->first_pending >= kFlushAge || now - file->last_append >= kFlushQuiet)) {
         due.push_back(location);
       } else if (file->pending.empty() && now - file->last_append >= kIdleFile) {
         idle.push_back(location);
       }
     }
     lock.unlock();
-    for (const std::string& location : due) FlushDue(location);
+    FlushFiles(due);
     for (const std::string& location : idle) ForgetIdle(location);
     lock.lock();
   }
@@ -253,46 +263,59 @@ void Store::ForgetIdle(const std::string& location) {
   }
 }
 
-void Store::FlushDue(const std::string& location) {
-  // The flush and the SHA-256s run outside every lock, so that appends go on while they wait for
-  // the disk; they cover every byte written before the flush starts.
-  std::shared_ptr<LiveFile> file;
-  std::vector<ByteRange> ranges;
+void Store::FlushFiles(const std::vector<std::string>& locations) {
+  // The flushes and the SHA-256s run outside every lock, so that appends go on while they wait for
+  // the disk; they cover every byte written before they start.
+  struct Batch {
+    std::string location;
+    std::shared_ptr<LiveFile> file;
+    std::vector<ByteRange> ranges;
+  };
+  std::vector<Batch> batches;
+  bool new_names = false;
   {
     std::lock_guard<std::mutex> lock(live_mu_);
-    auto it = live_.find(location);
-    if (it == live_.end()) return;
-    file = it->second;
-    ranges = file->pending;
+    for (const std::string& location : locations) {
+      auto it = live_.find(location);
+      if (it == live_.end() || it->second->pending.empty()) continue;
+      batches.push_back({location, it->second, it->second->pending});
+      new_names |= !it->second->name_on_disk;
+    }
   }
-  if (ranges.empty() || !SyncData(file->fd) || !NameOnDisk(file.get()) ||
-      !HashRanges(file->fd, &ranges)) {
-    return;
-  }
+  // Every file's bytes set off for the disk together, and are hashed while they travel.
+  for (const Batch& b : batches) StartSync(b.file->fd);
+  std::erase_if(batches, [](Batch& b) {
+    return !HashRanges(b.file->fd, &b.ranges) || !SyncData(b.file->fd);
+  });
+  // New names are on the disk once their folder is: one flush for all of them.
+  if (batches.empty() || (new_names && !SyncDir(FilesDir()))) return;
   // Appends only add ranges behind these, and a commit takes the pending ranges under mu_ too.
   std::lock_guard<std::mutex> db_lock(mu_);
-  {
-    std::lock_guard<std::mutex> lock(live_mu_);
-    auto it = live_.find(location);
-    // Committed meanwhile: the commit has flushed and recorded it.
-    if (it == live_.end() || it->second != file) return;
-  }
   if (!Exec("BEGIN").empty()) return;
-  if (!EndTransaction(RecordRanges(location, ranges)).empty()) return;
+  std::vector<const Batch*> recorded;
+  bool ok = true;
+  for (const Batch& b : batches) {
+    {
+      std::lock_guard<std::mutex> lock(live_mu_);
+      auto it = live_.find(b.location);
+      // Committed meanwhile: the commit has flushed and recorded it.
+      if (it == live_.end() || it->second != b.file) continue;
+    }
+    ok = RecordRanges(b.location, b.ranges);
+    if (!ok) break;
+    recorded.push_back(&b);
+  }
+  if (!EndTransaction(ok).empty()) return;
   std::lock_guard<std::mutex> lock(live_mu_);
-  file->pending.erase(file->pending.begin(),
-                      file->pending.begin() + static_cast<long>(ranges.size()));
-  file->pending_bytes = 0;
-  for (const ByteRange& r : file->pending) file->pending_bytes += r.size;
-  file->first_pending = std::chrono::steady_clock::now();
-}
-
-bool Store::NameOnDisk(LiveFile* file) {
-  if (file->name_on_disk) return true;
-  if (!SyncDir(FilesDir())) return false;
-  std::lock_guard<std::mutex> lock(live_mu_);
-  file->name_on_disk = true;
-  return true;
+  for (const Batch* b : recorded) {
+    LiveFile* file = b->file.get();
+    file->name_on_disk = true;
+    file->pending.erase(file->pending.begin(),
+                        file->pending.begin() + static_cast<long>(b->ranges.size()));
+    file->pending_bytes = 0;
+    for (const ByteRange& r : file->pending) file->pending_bytes += r.size;
+    file->first_pending = std::chrono::steady_clock::now();
+  }
 }
 
 std::string Store::Commit(const std::string& guid) {
@@ -322,8 +345,11 @@ std::string Store::Commit(const std::string& guid) {
     }
   }
   for (size_t i = 0; i < live.size(); ++i) {
+    if (!ranges[i].empty()) StartSync(live[i].second->fd);
+  }
+  for (size_t i = 0; i < live.size(); ++i) {
     if (!ranges[i].empty() &&
-        (!SyncData(live[i].second->fd) || !HashRanges(live[i].second->fd, &ranges[i]))) {
+        (!HashRanges(live[i].second->fd, &ranges[i]) || !SyncData(live[i].second->fd))) {
       return Errno("Cannot store file " + live[i].first);
     }
   }
