@@ -11,6 +11,9 @@
 namespace dataup {
 
 bool SyncData(int fd);
+// Sets fd's unwritten bytes off for the disk without waiting, so that a SyncData after it waits
+// for less; it promises nothing.
+void StartSync(int fd);
 bool SyncDir(const std::string& dir);
 
 // Registers the database's recording file layer when DATAUP_FLUSH_SHADOW is set; before any

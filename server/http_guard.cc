@@ -97,6 +97,13 @@ std::optional<Refusal> CheckFraming(MHD_Connection* c, const char* version,
       (h.transfer_encoding.size() == 1 && strcasecmp(h.transfer_encoding[0].c_str(), "chunked"))) {
     return Refusal{MHD_HTTP_NOT_IMPLEMENTED, "Only the chunked transfer coding is understood"};
   }
+  // The library reads chunk sizes itself and takes any that fits 64 bits, 2^64-1 too, then waits
+  // for its bytes; nothing of it reaches us to refuse. No client of these pages sends chunks (the
+  // agent and browsers' forms announce their length), so a body must carry its Content-Length.
+  if (!h.transfer_encoding.empty()) {
+    return Refusal{MHD_HTTP_LENGTH_REQUIRED,
+                   "A request body must announce its length (Content-Length), not come in chunks"};
+  }
   return std::nullopt;
 }
 

@@ -352,6 +352,11 @@ std::string Pages::InsertItem(const std::string& kind, const std::vector<Field>&
                                              : Field();
   err = store_->InsertItem(kind, txn, Value(f, "GUID"), f, names);
   if (!err.empty()) return Fail(err);
+  if (kind != "estimate") {
+    store_->FlushSoon(Value(f, "Location"));
+  } else {
+    for (size_t i = required.size(); i < f.size(); ++i) store_->FlushSoon(f[i].second);
+  }
   return Reply::Success().body();
 }
 

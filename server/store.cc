@@ -41,6 +41,9 @@ CREATE TABLE IF NOT EXISTS mie_files (guid TEXT PRIMARY KEY, data BLOB NOT NULL)
 CREATE TABLE IF NOT EXISTS file_chunks (
   location TEXT NOT NULL, offset INTEGER NOT NULL, size INTEGER NOT NULL, sha256 TEXT NOT NULL,
   PRIMARY KEY (location, offset));
+-- An item, a retried item and a commit look at one transaction's rows, not at every one stored.
+CREATE INDEX IF NOT EXISTS items_by_transaction ON items (transaction_guid);
+CREATE INDEX IF NOT EXISTS files_by_transaction ON files (transaction_guid);
 PRAGMA synchronous=NORMAL;
 )sql";
 

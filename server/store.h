@@ -7,12 +7,12 @@
 // the transaction and its records are on the disk. The record of a new transaction, and of a new
 // file at size 0, are on the disk before they are answered too. A file's bytes, its first ones
 // included, are written at once but flushed and recorded in batches (at Commit, and at the latest
-// every kFlushBytes or kFlushAge of a file, or kFlushQuiet after its last append): a crash or power
-// cut may take the bytes since a file's last flush, and Recover cuts the file back to its record
-// (makes it again, empty, when its name went too); the client sees the size it expected differ at
-// its next append and starts the file over. Bytes reach the disk before the record grows, so a
-// record never names bytes that are not there. Each stored range is recorded with its SHA-256,
-// which Check compares with the disk.
+// every kFlushBytes or kFlushAge of a file, kFlushQuiet after its last append, or as soon as an
+// item names it): a crash or power cut may take the bytes since a file's last flush, and Recover
+// cuts the file back to its record (makes it again, empty, when its name went too); the client sees
+// the size it expected differ at its next append and starts the file over. Bytes reach the disk
+// before the record grows, so a record never names bytes that are not there. Each stored range is
+// recorded with its SHA-256, which Check compares with the disk.
 #pragma once
 
 #include <chrono>
@@ -65,6 +65,7 @@ struct LiveFile {
   std::chrono::steady_clock::time_point last_append;
   ByteRange last;  // the last stored range, for a retry whose reply was lost (size 0: none)
   bool name_on_disk = false;  // the folder holding its name is known flushed
+  bool finished = false;      // an item names it: what is pending is flushed without waiting
 };
 
 struct Assignment {
@@ -86,6 +87,9 @@ class Store {
   static constexpr auto kFlushQuiet = std::chrono::milliseconds(100);
   // Flushes appends in the background from now on, until the store is closed.
   void StartFlushing();
+  // The file at location is whole (an item names it): its appends are flushed now rather than
+  // after kFlushQuiet, so that the commit finds them on the disk.
+  void FlushSoon(const std::string& location);
 
   std::string BeginTransaction(std::string* guid);
   // "" when guid names a transaction that is still open.
@@ -149,17 +153,15 @@ class Store {
   // The file being appended to at location, loaded when it is not yet; the caller holds its lock.
   std::shared_ptr<LiveFile> Live(const std::string& location, const std::string& transaction_guid,
                                  std::string* error);
-  // Flushes the appends of location that wait longer than kFlushAge or more than kFlushBytes.
-  void FlushDue(const std::string& location);
+  // Flushes and records the appends of these files, together.
+  void FlushFiles(const std::vector<std::string>& locations);
   // Lets go of the file at location when all of it is recorded and nobody appended for a while
   // (a transaction left open); the next append loads it again.
   void ForgetIdle(const std::string& location);
   void FlushLoop();
-  // Flushes the files' folder unless file's name is known to be on the disk already.
-  bool NameOnDisk(LiveFile* file);
-  // Records ranges of the file at location, which are on the disk, with the SHA-256 of what fd
-  // holds there; the caller holds mu_ inside BEGIN.
-  bool RecordRanges(const std::string& location, int fd, const std::vector<ByteRange>& ranges);
+  // Records ranges of the file at location, which are on the disk with their SHA-256; the caller
+  // holds mu_ inside BEGIN.
+  bool RecordRanges(const std::string& location, const std::vector<ByteRange>& ranges);
   // Ends the SQL transaction begun with Exec("BEGIN"): commits when ok, else rolls back and
   // returns the database's error.
   std::string EndTransaction(bool ok);

@@ -44,6 +44,16 @@ bool CreateEmpty(const std::string& path) {
   return ::close(fd) == 0 && ok;
 }
 
+// Gives every range without its SHA-256 the one of what fd holds there; false when the file
+// cannot be read. Written ranges never change, so no lock is needed.
+bool HashRanges(int fd, std::vector<ByteRange>* ranges) {
+  for (ByteRange& r : *ranges) {
+    if (r.sha256.empty()) r.sha256 = FdRangeSha256(fd, r.offset, r.size);
+    if (r.sha256.empty()) return false;
+  }
+  return true;
+}
+
 bool EndsWith(const std::string& s, const std::string& tail) {
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -110,14 +120,11 @@ std::string Store::LastRange(const std::string& location, long long* offset, lon
   return "";
 }
 
-bool Store::RecordRanges(const std::string& location, int fd,
-                         const std::vector<ByteRange>& ranges) {
+bool Store::RecordRanges(const std::string& location, const std::vector<ByteRange>& ranges) {
   if (ranges.empty()) return true;
   for (const ByteRange& r : ranges) {
-    std::string sha256 = r.sha256.empty() ? FdRangeSha256(fd, r.offset, r.size) : r.sha256;
-    if (sha256.empty()) return false;
     Stmt c(db_, "INSERT INTO file_chunks (location, offset, size, sha256) VALUES (?, ?, ?, ?)");
-    c.BindText(1, location).Bind(2, r.offset).Bind(3, r.size).BindText(4, sha256);
+    c.BindText(1, location).Bind(2, r.offset).Bind(3, r.size).BindText(4, r.sha256);
     if (c.Step() != SQLITE_DONE) return false;
   }
   Stmt s(db_, "UPDATE files SET size = ? WHERE location = ?");
@@ -213,6 +220,16 @@ void Store::StartFlushing() {
   if (!flusher_.joinable()) flusher_ = std::thread([this] { FlushLoop(); });
 }
 
+void Store::FlushSoon(const std::string& location) {
+  {
+    std::lock_guard<std::mutex> lock(live_mu_);
+    auto it = live_.find(location);
+    if (it == live_.end()) return;
+    it->second->finished = true;
+  }
+  flush_cv_.notify_one();
+}
+
 void Store::FlushLoop() {
   std::unique_lock<std::mutex> lock(live_mu_);
   while (!stopping_) {
@@ -222,15 +239,15 @@ void Store::FlushLoop() {
     for (const auto& [location, file] : live_) {
       // A file whose client has moved on is flushed while the upload goes on, not at the commit.
       if (!file->pending.empty() &&
-          (file->pending_bytes >= kFlushBytes || now - file->first_pending >= kFlushAge ||
-           now - file->last_append >= kFlushQuiet)) {
+          (file->finished || file->pending_bytes >= kFlushBytes ||
+           now - file->first_pending >= kFlushAge || now - file->last_append >= kFlushQuiet)) {
         due.push_back(location);
       } else if (file->pending.empty() && now - file->last_append >= kIdleFile) {
         idle.push_back(location);
       }
     }
     lock.unlock();
-    for (const std::string& location : due) FlushDue(location);
+    FlushFiles(due);
     for (const std::string& location : idle) ForgetIdle(location);
     lock.lock();
   }
@@ -246,44 +263,59 @@ void Store::ForgetIdle(const std::string& location) {
   }
 }
 
-void Store::FlushDue(const std::string& location) {
-  // The flush itself runs outside the file's lock, so that appends go on while it waits for the
-  // disk; it covers every byte written before it starts.
-  std::shared_ptr<LiveFile> file;
-  std::vector<ByteRange> ranges;
-  {
-    FileLocks::Held held(&file_locks_, location);
-    std::lock_guard<std::mutex> lock(live_mu_);
-    auto it = live_.find(location);
-    if (it == live_.end()) return;
-    file = it->second;
-    ranges = file->pending;
-  }
-  if (ranges.empty() || !SyncData(file->fd) || !NameOnDisk(file.get())) return;
-  FileLocks::Held held(&file_locks_, location);
+void Store::FlushFiles(const std::vector<std::string>& locations) {
+  // The flushes and the SHA-256s run outside every lock, so that appends go on while they wait for
+  // the disk; they cover every byte written before they start.
+  struct Batch {
+    std::string location;
+    std::shared_ptr<LiveFile> file;
+    std::vector<ByteRange> ranges;
+  };
+  std::vector<Batch> batches;
+  bool new_names = false;
   {
     std::lock_guard<std::mutex> lock(live_mu_);
-    auto it = live_.find(location);
-    // Committed meanwhile: the commit has flushed and recorded it.
-    if (it == live_.end() || it->second != file) return;
+    for (const std::string& location : locations) {
+      auto it = live_.find(location);
+      if (it == live_.end() || it->second->pending.empty()) continue;
+      batches.push_back({location, it->second, it->second->pending});
+      new_names |= !it->second->name_on_disk;
+    }
   }
+  // Every file's bytes set off for the disk together, and are hashed while they travel.
+  for (const Batch& b : batches) StartSync(b.file->fd);
+  std::erase_if(batches, [](Batch& b) {
+    return !HashRanges(b.file->fd, &b.ranges) || !SyncData(b.file->fd);
+  });
+  // New names are on the disk once their folder is: one flush for all of them.
+  if (batches.empty() || (new_names && !SyncDir(FilesDir()))) return;
+  // Appends only add ranges behind these, and a commit takes the pending ranges under mu_ too.
   std::lock_guard<std::mutex> db_lock(mu_);
   if (!Exec("BEGIN").empty()) return;
-  if (!EndTransaction(RecordRanges(location, file->fd, ranges)).empty()) return;
+  std::vector<const Batch*> recorded;
+  bool ok = true;
+  for (const Batch& b : batches) {
+    {
+      std::lock_guard<std::mutex> lock(live_mu_);
+      auto it = live_.find(b.location);
+      // Committed meanwhile: the commit has flushed and recorded it.
+      if (it == live_.end() || it->second != b.file) continue;
+    }
+    ok = RecordRanges(b.location, b.ranges);
+    if (!ok) break;
+    recorded.push_back(&b);
+  }
+  if (!EndTransaction(ok).empty()) return;
   std::lock_guard<std::mutex> lock(live_mu_);
-  file->pending.erase(file->pending.begin(),
-                      file->pending.begin() + static_cast<long>(ranges.size()));
-  file->pending_bytes = 0;
-  for (const ByteRange& r : file->pending) file->pending_bytes += r.size;
-  file->first_pending = std::chrono::steady_clock::now();
-}
-
-bool Store::NameOnDisk(LiveFile* file) {
-  if (file->name_on_disk) return true;
-  if (!SyncDir(FilesDir())) return false;
-  std::lock_guard<std::mutex> lock(live_mu_);
-  file->name_on_disk = true;
-  return true;
+  for (const Batch* b : recorded) {
+    LiveFile* file = b->file.get();
+    file->name_on_disk = true;
+    file->pending.erase(file->pending.begin(),
+                        file->pending.begin() + static_cast<long>(b->ranges.size()));
+    file->pending_bytes = 0;
+    for (const ByteRange& r : file->pending) file->pending_bytes += r.size;
+    file->first_pending = std::chrono::steady_clock::now();
+  }
 }
 
 std::string Store::Commit(const std::string& guid) {
@@ -302,23 +334,34 @@ std::string Store::Commit(const std::string& guid) {
   // No append may slip in between the flush and the commit's record.
   std::vector<std::unique_ptr<FileLocks::Held>> held;
   std::vector<std::pair<std::string, std::shared_ptr<LiveFile>>> live;
+  std::vector<std::vector<ByteRange>> ranges;  // each live file's pending ranges
   for (const std::string& location : locations) {
     held.push_back(std::make_unique<FileLocks::Held>(&file_locks_, location));
     std::lock_guard<std::mutex> lock(live_mu_);
     auto it = live_.find(location);
-    if (it != live_.end()) live.emplace_back(location, it->second);
+    if (it != live_.end()) {
+      live.emplace_back(location, it->second);
+      ranges.push_back(it->second->pending);
+    }
   }
-  for (const auto& [location, file] : live) {
-    if (!file->pending.empty() && !SyncData(file->fd)) {
-      return Errno("Cannot store file " + location);
+  for (size_t i = 0; i < live.size(); ++i) {
+    if (!ranges[i].empty()) StartSync(live[i].second->fd);
+  }
+  for (size_t i = 0; i < live.size(); ++i) {
+    if (!ranges[i].empty() &&
+        (!HashRanges(live[i].second->fd, &ranges[i]) || !SyncData(live[i].second->fd))) {
+      return Errno("Cannot store file " + live[i].first);
     }
   }
   // New files' names are flushed with their first batch, which an empty file never has.
   if (!locations.empty() && !SyncDir(FilesDir())) return Errno("Cannot store the files' names");
   std::lock_guard<std::mutex> db_lock(mu_);
   err = Durably([&] {
-    for (const auto& [location, file] : live) {
-      if (!RecordRanges(location, file->fd, file->pending)) return false;
+    for (size_t i = 0; i < live.size(); ++i) {
+      // The flusher may have recorded the first of them since; none were added.
+      std::vector<ByteRange> left(ranges[i].end() - live[i].second->pending.size(),
+                                  ranges[i].end());
+      if (!RecordRanges(live[i].first, left)) return false;
     }
     Stmt s(db_, "UPDATE transactions SET state = 'committed' WHERE guid = ?");
     s.BindText(1, guid);

@@ -4,7 +4,8 @@
 // SUCCESS without storing anything. Then it times, in the same data folder, the pieces each
 // append pays for, to show where the time goes.
 //
-//   bench-appends [--appends N]     (appends per client, default 300)
+//   bench-appends [--appends N] [--rounds R]   (appends per client, default 300; rounds, default
+//   15)
 #include <fcntl.h>
 #include <microhttpd.h>
 #include <sqlite3.h>
@@ -108,11 +109,14 @@ double PerCall(int n, const std::function<void(int)>& fn) {
 
 int main(int argc, char** argv) {
   int appends = 300;
+  int rounds = 15;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--appends") == 0 && i + 1 < argc) {
       appends = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc) {
+      rounds = std::max(1, std::atoi(argv[++i]));
     } else {
-      std::fprintf(stderr, "usage: bench-appends [--appends N]\n");
+      std::fprintf(stderr, "usage: bench-appends [--appends N] [--rounds R]\n");
       return 2;
     }
   }
@@ -128,10 +132,10 @@ int main(int argc, char** argv) {
   if (sink == nullptr) return 1;
   int sink_port = MHD_get_daemon_info(sink, MHD_DAEMON_INFO_BIND_PORT)->port;
 
-  // Server and sink take turns, round by round, so that a busy machine weighs on both alike.
-  constexpr int kRounds = 5;
+  // Server and sink take turns, round by round, so that a busy machine weighs on both alike; the
+  // ratio is the median of the rounds' own ratios, so that a burst of load spoils a round only.
   std::printf("32 KB appends, %d per client, kept-alive connections on loopback, median of %d\n",
-              appends, kRounds);
+              appends, rounds);
   std::printf("%-8s %14s %14s %8s\n", "clients", "server req/s", "sink req/s", "ratio");
   auto median = [](std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -139,7 +143,7 @@ int main(int argc, char** argv) {
   };
   for (int clients : {1, 8}) {
     std::vector<double> real, bare, ratio;
-    for (int round = 0; round < kRounds; ++round) {
+    for (int round = 0; round < rounds; ++round) {
       real.push_back(Measure(server.port(), clients, appends, true));
       bare.push_back(Measure(sink_port, clients, appends, false));
       if (real.back() < 0 || bare.back() < 0) {

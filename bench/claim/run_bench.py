@@ -140,7 +140,11 @@ def main():
           % (s, total / s / 1e6, s / requests * 1e6))
     print("curl, one connection -> sink (floor) %6.2f s  %6.1f MB/s  %.0f us a request"
           % (f, total / f / 1e6, f / requests * 1e6))
-    print("brisken-cli to dataup-server / to sink (what the server costs): %.2fx" % (a / s))
+    # Each round's own ratio, its two uploads taken back to back: the agent's speed moves with the
+    # machine's load far more than the server's share does.
+    rounds_ratio = statistics.median(x / y for x, y in zip(agent, agent_sink))
+    print("brisken-cli to dataup-server / to sink (what the server costs): %.2fx "
+          "(median of the rounds' own ratios; %.2fx of the medians)" % (rounds_ratio, a / s))
     print("brisken-cli / floor: %.2fx" % (a / f))
     print("brisken-cli -> sink / floor (the agent's own cost): %.2fx" % (s / f))
 

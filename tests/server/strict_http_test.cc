@@ -54,6 +54,16 @@ TEST(StrictHttp, AmbiguousRequestsAreRefusedAndTheirConnectionClosed) {
       {"two Hosts", Request(kBegin, {"Host: x", "Host: y", "Content-Length: 16"}), 400},
       {"unknown transfer coding", Request(kBegin, {"Host: x", "Transfer-Encoding: foo"}, chunked),
        501},
+      // The library would take a chunk size of 2^64-1 and wait for its bytes; a body must say its
+      // length instead, so chunks are refused before any is read, well-formed ones too.
+      {"chunk size 2^64-1",
+       Request(kBegin, {"Host: x", "Transfer-Encoding: chunked"}, "FFFFFFFFFFFFFFFF\r\n" + kBody),
+       411},
+      {"chunk size past 64 bits",
+       Request(kBegin, {"Host: x", "Transfer-Encoding: chunked"}, "10000000000000010\r\n" + kBody),
+       411},
+      {"well-formed chunks", Request(kBegin, {"Host: x", "Transfer-Encoding: chunked"}, chunked),
+       411},
       // The start of a TLS ClientHello: a handshake record, no line end for the library to wait on.
       {"TLS on the plain port",
        std::string("\x16\x03\x01\x00\xc8\x01\x00\x00\xc4\x03\x03", 11) + std::string(64, 'r'), 400},
