@@ -260,11 +260,13 @@ class WsServer::Impl::Session : public std::enable_shared_from_this<Session> {
       });
     };
     server_.ui_.Post([server, weak, origin, page] {
-      std::string reason;
-      const bool allowed = server->hooks_.admit(origin, page, &reason);
-      asio::post(server->ioc_, [weak, allowed, reason, origin] {
-        if (auto self = weak.lock()) self->OnDecided(allowed, origin, reason);
-      });
+      server->hooks_.admit(origin, page,
+                           [server, weak, origin](bool allowed, const std::string& reason) {
+                             asio::post(server->ioc_, [weak, allowed, reason, origin] {
+                               if (auto self = weak.lock())
+                                 self->OnDecided(allowed, origin, reason);
+                             });
+                           });
     });
   }
 

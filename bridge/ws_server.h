@@ -38,10 +38,11 @@ struct ServerLimits {
 };
 
 struct ServerHooks {
-  // UI thread: may a page from origin connect? *reason says why not. Called once per handshake
-  // that passed the Host and account checks and carries an Origin; page tells whether it still
-  // waits and lets the answer tell it that the user is being asked.
-  std::function<bool(const std::string& origin, const WaitingPage& page, std::string* reason)>
+  // UI thread: may a page from origin connect? Called once per handshake that passed the Host and
+  // account checks and carries an Origin; page tells whether it still waits and lets the answer
+  // tell it that the user is being asked. decided is called once, on the UI thread, perhaps later.
+  std::function<void(const std::string& origin, const WaitingPage& page,
+                     OriginPolicy::Decided decided)>
       admit;
   // UI thread: one request of an admitted connection, in the order they arrived.
   std::function<void(ConnectionId, const Request&)> request;

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <future>
 
 #include "bridge/bridge_settings.h"
@@ -142,6 +143,44 @@ class AgentTest : public QObject {
     QVERIFY(page.get());
     QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() == nullptr, 30000);
     QVERIFY(!left_open);
+  }
+
+  // Pages from one origin the user has not answered yet share one question: each hears that the
+  // user is asked, and the one answer lets them all in.
+  void PagesFromOneOriginShareOneQuestion() {
+    std::atomic<int> told_asking{0};
+    const auto page = [&told_asking, port = agent_->bridge_port()] {
+      return std::async(std::launch::async, [&told_asking, port] {
+        WsClient client;
+        if (!client.Connect(port, kOrigin).upgraded) return false;
+        const auto asking = client.Receive();
+        if (!asking || (*asking)["event"] != "Asking") return false;
+        ++told_asking;
+        const auto ready = client.Receive();
+        return ready && (*ready)["event"] == "Ready";
+      });
+    };
+    auto first = page();
+    auto second = page();
+    // Runs inside the question's own event loop: counts the questions on screen and, once both
+    // pages wait, answers what is shown.
+    int most_questions = 0;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      int questions = 0;
+      for (QWidget* window : QApplication::topLevelWidgets())
+        questions += window->objectName() == QLatin1String("frmOrigin") && window->isVisible();
+      most_questions = std::max(most_questions, questions);
+      QWidget* modal = QApplication::activeModalWidget();
+      if (told_asking == 2 && modal != nullptr && modal->isVisible())
+        ClickButtonNamed(modal, QStringLiteral("Allow"));
+    });
+    watch.start();
+    QTRY_VERIFY_WITH_TIMEOUT(Finished(first) && Finished(second), 30000);
+    QCOMPARE(most_questions, 1);
+    QVERIFY(first.get());
+    QVERIFY(second.get());
   }
 
   void TheMenuOpensTheAgentsWindows_data() {
