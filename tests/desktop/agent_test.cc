@@ -1,5 +1,6 @@
-// The desktop agent as a page meets it: the browser door runs inside the Qt program, the user is
-// asked about an unknown page, and the helper's one-second timer drives the page's heartbeat.
+// The desktop agent as a page meets it: the browser door runs on the Qt program's own loop, the
+// user is asked once about an unknown origin, the helper's one-second timer drives the page's
+// heartbeat, and a post waiting on a server holds up no other page.
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
