@@ -12,8 +12,9 @@ Bridge::Bridge(ProcessState& state, UiThread& ui, BridgeOptions options)
       state, *calls_,
       [this](ConnectionId id, std::string message) { server_->Send(id, std::move(message)); });
   ServerHooks hooks;
-  hooks.admit = [this](const std::string& origin, const WaitingPage& page, std::string* reason) {
-    return policy_.Admit(origin, page, reason);
+  hooks.admit = [this](const std::string& origin, const WaitingPage& page,
+                       OriginPolicy::Decided decided) {
+    policy_.Admit(origin, page, std::move(decided));
   };
   hooks.request = [this](ConnectionId id, const Request& request) {
     objects_->Handle(id, request);

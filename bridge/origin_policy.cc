@@ -20,6 +20,10 @@ std::string Canonical(const std::string& origin) {
   return text;
 }
 
+std::string DeniedReason(const std::string& origin) {
+  return "origin '" + origin + "' was denied by the user";
+}
+
 }  // namespace
 
 bool IsPageOrigin(const std::string& page_origin) {
@@ -44,35 +48,48 @@ bool IsLoopbackHost(const std::string& host, uint16_t port) {
 
 bool SameOrigin(const std::string& a, const std::string& b) { return Canonical(a) == Canonical(b); }
 
-bool OriginPolicy::Admit(const std::string& origin, const WaitingPage& page, std::string* reason) {
-  if (origin.empty()) {
-    *reason = "no Origin header";
-    return false;
-  }
-  if (!IsPageOrigin(origin)) {
-    *reason = "origin '" + origin + "' is not a page origin";
-    return false;
-  }
+void OriginPolicy::Admit(const std::string& origin, WaitingPage page, Decided decided) {
+  if (origin.empty()) return decided(false, "no Origin header");
+  if (!IsPageOrigin(origin)) return decided(false, "origin '" + origin + "' is not a page origin");
   for (const std::string& allowed : LoadBridgeSettings(ini_path_).allowed_origins)
-    if (SameOrigin(allowed, origin)) return true;
+    if (SameOrigin(allowed, origin)) return decided(true, "");
   const std::string key = Canonical(origin);
-  auto known = answered_.find(key);
-  if (known == answered_.end()) {
-    if (prompt_ == nullptr) {
-      *reason = "not on the allow-list (to allow it: brisken-cli bridge allow " + origin + ")";
-      return false;
-    }
-    page.asking();
-    const OriginAnswer answer = prompt_->AskOrigin(origin, page.waiting);
-    if (answer == OriginAnswer::kWithdrawn) {
-      *reason = "the page left before the user answered";
-      return false;
-    }
-    if (answer == OriginAnswer::kAlwaysAllow) RememberAllowedOrigin(ini_path_, origin);
-    known = answered_.emplace(key, answer != OriginAnswer::kDeny).first;
+  if (auto known = answered_.find(key); known != answered_.end())
+    return decided(known->second, known->second ? "" : DeniedReason(origin));
+  if (prompt_ == nullptr)
+    return decided(false,
+                   "not on the allow-list (to allow it: brisken-cli bridge allow " + origin + ")");
+  page.asking();
+  if (auto open = open_.find(key); open != open_.end()) {
+    open->second->push_back({std::move(page), std::move(decided)});
+    return;
   }
-  if (!known->second) *reason = "origin '" + origin + "' was denied by the user";
-  return known->second;
+  auto question = std::make_shared<Question>();
+  question->push_back({std::move(page), std::move(decided)});
+  open_.emplace(key, question);
+  Ask(origin, key, question);
+}
+
+void OriginPolicy::Ask(const std::string& origin, const std::string& key,
+                       const std::shared_ptr<Question>& question) {
+  // The prompt runs an event loop of its own while it waits, in which more pages may join.
+  const auto anyone_waiting = [question] {
+    return std::any_of(question->begin(), question->end(),
+                       [](const Waiting& waiting) { return waiting.page.waiting(); });
+  };
+  OriginAnswer answer;
+  do {
+    answer = prompt_->AskOrigin(origin, anyone_waiting);
+  } while (answer == OriginAnswer::kWithdrawn && anyone_waiting());
+  open_.erase(key);
+  if (answer == OriginAnswer::kAlwaysAllow) RememberAllowedOrigin(ini_path_, origin);
+  if (answer != OriginAnswer::kWithdrawn) answered_[key] = answer != OriginAnswer::kDeny;
+  const bool allowed = answer == OriginAnswer::kAllow || answer == OriginAnswer::kAlwaysAllow;
+  const std::string reason = answer == OriginAnswer::kWithdrawn
+                                 ? "the page left before the user answered"
+                             : allowed ? ""
+                                       : DeniedReason(origin);
+  for (const Waiting& waiting : *question) waiting.decided(allowed, reason);
 }
 
 }  // namespace brisken::bridge

@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace brisken::bridge {
 
@@ -48,19 +50,36 @@ bool SameOrigin(const std::string& a, const std::string& b);
 
 class OriginPolicy {
  public:
+  // Called once with the decision about one handshake; reason says why a refusal happened.
+  using Decided = std::function<void(bool allowed, const std::string& reason)>;
+
   // ini_path: the settings file holding the allow-list. prompt: nullptr when there is nobody to
   // ask (no display); unknown origins are then refused.
   OriginPolicy(std::string ini_path, OriginPrompt* prompt)
       : ini_path_(std::move(ini_path)), prompt_(prompt) {}
 
-  // Decides for one handshake, asking the user about an origin not seen before. A missing or
-  // opaque ("null") origin is always refused. *reason says why a refusal happened. UI thread only.
-  bool Admit(const std::string& origin, const WaitingPage& page, std::string* reason);
+  // Decides for one handshake, asking the user about an origin not seen before; decided runs at
+  // once, or when the user has answered. A missing or opaque ("null") origin is always refused.
+  // One question is open per origin: a later handshake from it is told so and waits for the same
+  // answer, and the question is withdrawn only once every page waiting on it has gone. UI thread
+  // only.
+  void Admit(const std::string& origin, WaitingPage page, Decided decided);
 
  private:
+  struct Waiting {
+    WaitingPage page;
+    Decided decided;
+  };
+  using Question = std::vector<Waiting>;
+
+  // Asks the user on behalf of everybody waiting on question, then tells each of them.
+  void Ask(const std::string& origin, const std::string& key,
+           const std::shared_ptr<Question>& question);
+
   std::string ini_path_;
   OriginPrompt* prompt_;
   std::map<std::string, bool> answered_;  // lower-cased origin -> allowed, for this process
+  std::map<std::string, std::shared_ptr<Question>> open_;  // lower-cased origin -> its question
 };
 
 }  // namespace brisken::bridge

@@ -61,6 +61,12 @@ class WsServer::Impl {
         ioc_(ui.loop() != nullptr ? *ui.loop() : own_ioc_) {}
 
   bool on_ui_loop() const { return &ioc_ != &own_ioc_; }
+  // Queues work for the network side from wherever; on the UI thread's loop through the UI thread,
+  // which knows how to wake its loop.
+  void PostToNetwork(std::function<void()> work) {
+    if (on_ui_loop()) return ui_.Post(std::move(work));
+    asio::post(ioc_, std::move(work));
+  }
 
   void Log(const std::string& line) {
     if (hooks_.log) hooks_.log(line);
@@ -255,16 +261,18 @@ class WsServer::Impl::Session : public std::enable_shared_from_this<Session> {
     WaitingPage page;
     page.waiting = [flag = page_waiting_] { return flag->load(); };
     page.asking = [server, weak] {
-      asio::post(server->ioc_, [weak] {
+      server->PostToNetwork([weak] {
         if (auto self = weak.lock()) self->Queue(EventAsking());
       });
     };
     server_.ui_.Post([server, weak, origin, page] {
-      std::string reason;
-      const bool allowed = server->hooks_.admit(origin, page, &reason);
-      asio::post(server->ioc_, [weak, allowed, reason, origin] {
-        if (auto self = weak.lock()) self->OnDecided(allowed, origin, reason);
-      });
+      server->hooks_.admit(origin, page,
+                           [server, weak, origin](bool allowed, const std::string& reason) {
+                             server->PostToNetwork([weak, allowed, reason, origin] {
+                               if (auto self = weak.lock())
+                                 self->OnDecided(allowed, origin, reason);
+                             });
+                           });
     });
   }
 
@@ -443,11 +451,13 @@ void WsServer::Impl::Tick() {
 }
 
 void WsServer::Impl::Send(ConnectionId connection, std::string message) {
-  // On the network side's own thread (the UI thread's loop) this writes at once.
-  asio::dispatch(ioc_, [this, connection, message = std::move(message)]() mutable {
+  auto queue = [this, connection, message = std::move(message)]() mutable {
     auto it = sessions_.find(connection);
     if (it != sessions_.end()) it->second->Queue(std::move(message));
-  });
+  };
+  // Inside the network side's loop (a reply from the UI thread's own loop) this writes at once.
+  if (ioc_.get_executor().running_in_this_thread()) return queue();
+  PostToNetwork(std::move(queue));
 }
 
 void WsServer::Impl::Shutdown() {

@@ -1,8 +1,8 @@
 // The bridge's transport: a WebSocket server on the loopback addresses, on the UI thread's own loop
-// where it has one (brisken-cli), else on a network thread of its own. It checks each handshake
-// (Host, the peer's account, Origin, connection count), enforces the limits on messages, queued
-// output and half-open handshakes, parses messages, and hands every request, closed connection and
-// heartbeat to the UI thread. It knows nothing of IO.
+// where it has one (brisken-cli, the desktop program), else on a network thread of its own. It
+// checks each handshake (Host, the peer's account, Origin, connection count), enforces the limits
+// on messages, queued output and half-open handshakes, parses messages, and hands every request,
+// closed connection and heartbeat to the UI thread. It knows nothing of IO.
 #pragma once
 
 #include <chrono>
@@ -38,10 +38,11 @@ struct ServerLimits {
 };
 
 struct ServerHooks {
-  // UI thread: may a page from origin connect? *reason says why not. Called once per handshake
-  // that passed the Host and account checks and carries an Origin; page tells whether it still
-  // waits and lets the answer tell it that the user is being asked.
-  std::function<bool(const std::string& origin, const WaitingPage& page, std::string* reason)>
+  // UI thread: may a page from origin connect? Called once per handshake that passed the Host and
+  // account checks and carries an Origin; page tells whether it still waits and lets the answer
+  // tell it that the user is being asked. decided is called once, on the UI thread, perhaps later.
+  std::function<void(const std::string& origin, const WaitingPage& page,
+                     OriginPolicy::Decided decided)>
       admit;
   // UI thread: one request of an admitted connection, in the order they arrived.
   std::function<void(ConnectionId, const Request&)> request;
@@ -67,9 +68,9 @@ class WsServer {
   bool Adopt(const platform::ListeningSocket& handed, std::string* error);
   uint16_t port() const;
 
-  // Starts the network thread.
+  // Starts serving, on a network thread of its own when the UI thread has no asio loop.
   void Start();
-  // Closes every connection and joins the network thread.
+  // Closes every connection and joins the network thread, if any.
   void Stop();
 
   // Queues one text message for a connection; dropped when it has gone. Any thread.

@@ -14,7 +14,8 @@ Agent::Agent(platform::Env* base, std::string ini_path)
 
 Agent::~Agent() {
   helper_timer_.stop();
-  if (bridge_) bridge_->Stop();
+  // The bridge's network side runs on the GUI thread's loop: nothing of it runs from here on.
+  ui_thread_.Stop();
   bridge_.reset();
   io_.reset();
 }

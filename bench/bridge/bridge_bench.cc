@@ -1,12 +1,13 @@
 // bench-bridge [CALLS]: the page's round trip to IO over the bridge, p50 and p99 of TheCountOf over
-// CALLS calls (10,000 by default), with the network side on the UI thread's loop (brisken-cli) and
-// on a thread of its own (a host with a loop of another kind), against the floor: the same client
-// against a WebSocket echo server that does nothing but send each message back. The three take
-// turns in twenty rounds, each after a short warm-up, so that a busy moment of the machine weighs
-// on all of them alike and the p99 compares like with like; its ratio is also given as the median
-// of the rounds' own ratios, which a burst of load in one round does not move. Then a burst: CALLS
-// calls sent without waiting while the heartbeat runs every millisecond; every reply must come back
-// in order.
+// CALLS calls (10,000 by default), in both hosts, whose network side runs on the UI thread's own
+// loop: brisken-cli's (an asio loop) and the desktop program's (Qt's event loop, offscreen), and
+// with the network side on a thread of its own (a host with no such loop), against the floor: the
+// same client against a WebSocket echo server that does nothing but send each message back. The
+// four take turns in twenty rounds, each after a short warm-up, so that a busy moment of the
+// machine weighs on all of them alike and the p99 compares like with like; its ratio is also given
+// as the median of the rounds' own ratios, which a burst of load in one round does not move. Then a
+// burst to each host: CALLS calls sent without waiting while the heartbeat runs; every reply must
+// come back in order.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -19,6 +20,9 @@
 #include <thread>
 #include <vector>
 
+#include <QApplication>
+#include <QMetaObject>
+
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
@@ -27,6 +31,7 @@
 #include "bridge/bridge_settings.h"
 #include "bridge/headless_windows.h"
 #include "bridge/work_queue.h"
+#include "desktop/agent.h"
 #include "tests/support/fake_env.h"
 #include "tests/support/scripted_ui.h"
 #include "tests/support/temp_dir.h"
@@ -163,8 +168,8 @@ class Trips {
 };
 
 // The hand-off the bridge had before its network side ran on the UI thread's loop, and still has
-// in a host whose loop is not asio's: a network thread of its own, and a queue with a condition
-// variable that every request and reply crosses.
+// in a host that runs no asio loop on its UI thread (Brisken.exe): a network thread of its own,
+// and a queue with a condition variable that every request and reply crosses.
 class HandOffQueue : public bridge::UiThread {
  public:
   void Post(std::function<void()> work) override {
@@ -202,11 +207,27 @@ class HandOffQueue : public bridge::UiThread {
   bool stopped_ = false;
 };
 
+void Fail(const std::string& error) {
+  std::fprintf(stderr, "bench-bridge: %s\n", error.c_str());
+  std::exit(1);
+}
+
+// A connected page with one initialised object, number 1 of its agent.
+std::unique_ptr<Client> OpenPage(uint16_t port) {
+  auto page = std::make_unique<Client>(port);
+  page->Receive();  // Ready
+  page->Send("{\"id\":0,\"op\":\"create\"}");
+  page->Reply();
+  page->Send("{\"id\":0,\"op\":\"call\",\"object\":1,\"member\":\"Init\"}");
+  page->Reply();
+  return page;
+}
+
 // The agent as brisken-cli bridge runs it (the network side on the UI thread's loop), or with the
 // network on a thread of its own; a scripted UI and a test folder for its files.
-class Agent {
+class HeadlessAgent {
  public:
-  explicit Agent(std::chrono::milliseconds tick, bool network_thread = false) {
+  explicit HeadlessAgent(std::chrono::milliseconds tick, bool network_thread = false) {
     bridge::RememberAllowedOrigin(state_.settings.ini_path(), kOrigin);
     windows_.RunTransfersOf(&state_);
     bridge::BridgeOptions options;
@@ -214,10 +235,7 @@ class Agent {
     bridge::UiThread& ui = network_thread ? static_cast<bridge::UiThread&>(hand_off_) : queue_;
     door_ = std::make_unique<bridge::Bridge>(state_, ui, std::move(options));
     std::string error;
-    if (!door_->Open(0, &error)) {
-      std::fprintf(stderr, "bench-bridge: %s\n", error.c_str());
-      std::exit(1);
-    }
+    if (!door_->Open(0, &error)) Fail(error);
     door_->Start();
     ui_thread_ = std::thread([this, network_thread] {
       if (network_thread) {
@@ -227,22 +245,12 @@ class Agent {
       }
     });
   }
-  ~Agent() {
+  ~HeadlessAgent() {
     queue_.Stop();
     hand_off_.Stop();
     ui_thread_.join();
   }
-
-  // A connected page with one initialised object, number 1 of this agent.
-  std::unique_ptr<Client> Page() {
-    auto page = std::make_unique<Client>(door_->port());
-    page->Receive();  // Ready
-    page->Send("{\"id\":0,\"op\":\"create\"}");
-    page->Reply();
-    page->Send("{\"id\":0,\"op\":\"call\",\"object\":1,\"member\":\"Init\"}");
-    page->Reply();
-    return page;
-  }
+  uint16_t port() const { return door_->port(); }
 
  private:
   brisken::testing::TempDir dir_;
@@ -256,6 +264,48 @@ class Agent {
   std::thread ui_thread_;
 };
 
+// The desktop program's agent in a test folder, its door open; it runs on the thread that runs
+// Qt's event loop, its heartbeat is its own one-second timer.
+class DesktopAgent {
+ public:
+  DesktopAgent() {
+    bridge::RememberAllowedOrigin(agent_.state().settings.ini_path(), kOrigin);
+    std::string error;
+    if (!agent_.OpenBridge(0, nullptr, &error)) Fail(error);
+  }
+  uint16_t port() const { return agent_.bridge_port(); }
+
+ private:
+  brisken::testing::TempDir dir_;
+  brisken::testing::FakeEnv env_{dir_.path()};
+  desktop::Agent agent_{&env_, dir_.Sub("windows/ZamtLocal.ini")};
+};
+
+// Everything sent first, then the replies read: true when every one came back, in order.
+bool BurstInOrder(uint16_t port, int calls, int* events) {
+  auto page = OpenPage(port);
+  for (int i = 0; i < calls; ++i) page->Send(CountRequest(1000000 + i, 1));
+  bool in_order = true;
+  int expected = 1000000;
+  while (expected < 1000000 + calls) {
+    const std::string message = page->Receive();
+    if (message.rfind("{\"event\"", 0) == 0) {
+      ++*events;
+      continue;
+    }
+    in_order =
+        in_order && message.find("\"id\":" + std::to_string(expected) + ",") != std::string::npos;
+    ++expected;
+  }
+  return in_order;
+}
+
+struct Row {
+  const char* what;
+  Percentiles trip{};
+  double p99_ratio = 0;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -264,66 +314,64 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: bench-bridge [CALLS >= 100]\n");
     return 2;
   }
-  // The three take turns in short rounds, so that whatever else the machine does at a moment
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  DesktopAgent desktop;  // lives on this thread, which runs Qt's loop while the pages call
+
+  // The four take turns in short rounds, so that whatever else the machine does at a moment
   // weighs on each alike; each round starts with a few calls that are not counted.
   constexpr int kRounds = 20;
   const int per_round = std::max(1, calls / kRounds);
   const int warm_up = std::max(10, per_round / 20);
-  Percentiles floor, bridge_trip, threaded_trip;
-  double bridge_p99_ratio = 0, threaded_p99_ratio = 0;
-  {
-    EchoServer echo;
-    Client echo_client(echo.port());
-    Agent agent(std::chrono::milliseconds(1000));
-    auto page = agent.Page();
-    Agent threaded(std::chrono::milliseconds(1000), true);
-    auto threaded_page = threaded.Page();
-    Trips echo_trips(echo_client, [](int i) { return CountRequest(i, 1); });
-    Trips bridge_trips(*page, [](int i) { return CountRequest(i, 1); });
-    Trips threaded_trips(*threaded_page, [](int i) { return CountRequest(i, 1); });
-    for (int round = 0; round < kRounds; ++round) {
-      echo_trips.Measure(per_round + warm_up, warm_up);
-      bridge_trips.Measure(per_round + warm_up, warm_up);
-      threaded_trips.Measure(per_round + warm_up, warm_up);
-    }
-    floor = echo_trips.Result();
-    bridge_trip = bridge_trips.Result();
-    threaded_trip = threaded_trips.Result();
-    bridge_p99_ratio = bridge_trips.P99RatioTo(echo_trips);
-    threaded_p99_ratio = threaded_trips.P99RatioTo(echo_trips);
-  }
-  // The burst: everything sent first, heartbeats every millisecond in between, replies read
-  // afterwards.
+  Percentiles floor{};
+  Row hosts[] = {{"brisken-cli bridge"}, {"brisken (desktop)"}, {"network thread (no loop)"}};
   bool in_order = true;
-  int events = 0;
-  {
-    Agent agent(std::chrono::milliseconds(1));
-    auto page = agent.Page();
-    for (int i = 0; i < calls; ++i) page->Send(CountRequest(1000000 + i, 1));
-    int expected = 1000000;
-    while (expected < 1000000 + calls) {
-      const std::string message = page->Receive();
-      if (message.rfind("{\"event\"", 0) == 0) {
-        ++events;
-        continue;
+  int cli_events = 0, desktop_events = 0;
+  std::thread pages([&] {
+    {
+      EchoServer echo;
+      Client echo_client(echo.port());
+      HeadlessAgent headless(std::chrono::milliseconds(1000));
+      HeadlessAgent threaded(std::chrono::milliseconds(1000), true);
+      std::unique_ptr<Client> clients[] = {OpenPage(headless.port()), OpenPage(desktop.port()),
+                                           OpenPage(threaded.port())};
+      const auto count = [](int i) { return CountRequest(i, 1); };
+      Trips echo_trips(echo_client, count);
+      std::vector<Trips> trips;
+      for (auto& client : clients) trips.emplace_back(*client, count);
+      for (int round = 0; round < kRounds; ++round) {
+        echo_trips.Measure(per_round + warm_up, warm_up);
+        for (Trips& host : trips) host.Measure(per_round + warm_up, warm_up);
       }
-      in_order =
-          in_order && message.find("\"id\":" + std::to_string(expected) + ",") != std::string::npos;
-      ++expected;
+      floor = echo_trips.Result();
+      for (size_t i = 0; i < std::size(hosts); ++i) {
+        hosts[i].trip = trips[i].Result();
+        hosts[i].p99_ratio = trips[i].P99RatioTo(echo_trips);
+      }
     }
-  }
+    // The bursts: heartbeats every millisecond in brisken-cli's, every second in the desktop's.
+    {
+      HeadlessAgent headless(std::chrono::milliseconds(1));
+      in_order = BurstInOrder(headless.port(), calls, &cli_events);
+    }
+    in_order = BurstInOrder(desktop.port(), calls, &desktop_events) && in_order;
+    QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+  });
+  app.exec();
+  pages.join();
 
   std::printf("TheCountOf round trip over %d calls (microseconds)\n", calls);
   std::printf("  %-28s p50 %8.1f   p99 %8.1f\n", "WebSocket echo (floor)", floor.p50, floor.p99);
-  const auto row = [&](const char* what, const Percentiles& trip, double p99_ratio) {
+  for (const Row& host : hosts) {
     std::printf(
         "  %-28s p50 %8.1f   p99 %8.1f   ratio to the floor: p50 %5.2fx  p99 %5.2fx"
         "  (round by round %5.2fx)\n",
-        what, trip.p50, trip.p99, trip.p50 / floor.p50, trip.p99 / floor.p99, p99_ratio);
-  };
-  row("bridge on the UI loop", bridge_trip, bridge_p99_ratio);
-  row("bridge, network thread", threaded_trip, threaded_p99_ratio);  // as before
-  std::printf("burst of %d calls with %d heartbeats among them: replies %s\n", calls, events,
-              in_order ? "in order" : "OUT OF ORDER");
+        host.what, host.trip.p50, host.trip.p99, host.trip.p50 / floor.p50,
+        host.trip.p99 / floor.p99, host.p99_ratio);
+  }
+  std::printf(
+      "bursts of %d calls, with %d heartbeats among them (brisken-cli) and %d (desktop): "
+      "replies %s\n",
+      calls, cli_events, desktop_events, in_order ? "in order" : "OUT OF ORDER");
   return in_order ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 // Who gets in: Host and Origin checks, the user's answer, limits. A refused page never gets an IO.
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "bridge/bridge_settings.h"
@@ -25,6 +26,33 @@ class RecordingPrompt : public bridge::OriginPrompt {
  private:
   bridge::OriginAnswer answer_;
 };
+
+// One page before the policy: whether it still waits, what it was told and the decision.
+struct PolicyPage {
+  bool waiting = true;
+  int told_asking = 0;
+  std::optional<bool> allowed;  // empty until decided
+  std::string reason;
+
+  void AdmitTo(bridge::OriginPolicy& policy, const std::string& origin) {
+    bridge::WaitingPage page;
+    page.asking = [this] { ++told_asking; };
+    page.waiting = [this] { return waiting; };
+    policy.Admit(origin, page, [this](bool yes, const std::string& why) {
+      EXPECT_FALSE(allowed.has_value()) << "decided twice";
+      allowed = yes;
+      reason = why;
+    });
+  }
+};
+
+// Decides at once, as every prompt here answers at once; false also when nothing was decided.
+bool Admitted(bridge::OriginPolicy& policy, const std::string& origin, std::string* reason) {
+  PolicyPage page;
+  page.AdmitTo(policy, origin);
+  *reason = page.reason;
+  return page.allowed.value_or(false);
+}
 
 TEST_F(SecurityTest, RefusesForeignMissingOriginRebindingHostAndOversizeFrameWithoutAnyIO) {
   AllowOrigin(kPageOrigin);
@@ -144,11 +172,11 @@ TEST_F(SecurityTest, TheUserIsAskedOnceAndTheAnswerIsKept) {
     RecordingPrompt prompt(c.answer);
     bridge::OriginPolicy asking(dir.Sub("ZamtLocal.ini"), &prompt);
     std::string reason;
-    EXPECT_EQ(asking.Admit("https://shop.example", {}, &reason), c.admitted);
-    EXPECT_EQ(asking.Admit("HTTPS://SHOP.EXAMPLE/", {}, &reason), c.admitted);
+    EXPECT_EQ(Admitted(asking, "https://shop.example", &reason), c.admitted);
+    EXPECT_EQ(Admitted(asking, "HTTPS://SHOP.EXAMPLE/", &reason), c.admitted);
     EXPECT_EQ(prompt.asked, std::vector<std::string>{"https://shop.example"});
     // Another process (nobody to ask) admits it only when it was written to the settings.
-    EXPECT_EQ(policy.Admit("https://shop.example", {}, &reason), c.written_to_settings) << reason;
+    EXPECT_EQ(Admitted(policy, "https://shop.example", &reason), c.written_to_settings) << reason;
   }
 }
 
@@ -157,10 +185,59 @@ TEST_F(SecurityTest, OriginsThatAreNoPageAreRefusedWithoutAsking) {
   bridge::OriginPolicy policy(dir_.Sub("ZamtLocal.ini"), &prompt);
   for (const char* origin : {"", "null", "file://", "https://a.example/path", "https://a b"}) {
     std::string reason;
-    EXPECT_FALSE(policy.Admit(origin, {}, &reason)) << origin;
+    EXPECT_FALSE(Admitted(policy, origin, &reason)) << origin;
     EXPECT_FALSE(reason.empty());
   }
   EXPECT_TRUE(prompt.asked.empty());
+}
+
+// The user's question about an origin stays open while any page from it waits; pages that come
+// meanwhile join it rather than ask again.
+TEST(OriginQuestionTest, IsWithdrawnOnlyOnceEveryPageWaitingOnItHasGone) {
+  TempDir dir;
+  struct ScriptedPrompt : bridge::OriginPrompt {
+    std::function<bridge::OriginAnswer(const std::function<bool()>&)> user;
+    int asked = 0;
+    bridge::OriginAnswer AskOrigin(const std::string&,
+                                   const std::function<bool()>& page_waiting) override {
+      ++asked;
+      return user(page_waiting);
+    }
+  } prompt;
+  bridge::OriginPolicy policy(dir.Sub("ZamtLocal.ini"), &prompt);
+  PolicyPage first, second;
+  // While the question is open (the prompt runs its own event loop) a second page comes, then
+  // both go, one after the other.
+  prompt.user = [&](const std::function<bool()>& page_waiting) {
+    second.AdmitTo(policy, kPageOrigin);
+    EXPECT_EQ(second.told_asking, 1);
+    EXPECT_FALSE(second.allowed.has_value());
+    first.waiting = false;
+    EXPECT_TRUE(page_waiting());
+    second.waiting = false;
+    EXPECT_FALSE(page_waiting());
+    return bridge::OriginAnswer::kWithdrawn;
+  };
+  first.AdmitTo(policy, kPageOrigin);
+  EXPECT_EQ(prompt.asked, 1);
+  for (const PolicyPage* page : {&first, &second}) {
+    EXPECT_EQ(page->allowed, false);
+    EXPECT_EQ(page->reason, "the page left before the user answered");
+  }
+
+  // A withdrawn question is asked again; its answer reaches every page that waited on it and
+  // holds for later ones, which are not told of a question.
+  PolicyPage third, fourth, later;
+  prompt.user = [&](const std::function<bool()>&) {
+    fourth.AdmitTo(policy, "HTTPS://CLAIMS.EXAMPLE.COM");
+    return bridge::OriginAnswer::kAllow;
+  };
+  third.AdmitTo(policy, kPageOrigin);
+  later.AdmitTo(policy, kPageOrigin);
+  EXPECT_EQ(prompt.asked, 2);
+  for (const PolicyPage* page : {&third, &fourth, &later}) EXPECT_EQ(page->allowed, true);
+  EXPECT_EQ(fourth.told_asking, 1);
+  EXPECT_EQ(later.told_asking, 0);
 }
 
 TEST(LoopbackHostTest, OnlyLoopbackNamesWithThisPort) {

@@ -1,17 +1,25 @@
-// The desktop agent as a page meets it: the browser door runs inside the Qt program, the user is
-// asked about an unknown page, and the helper's one-second timer drives the page's heartbeat.
+// The desktop agent as a page meets it: the browser door runs on the Qt program's own loop, the
+// user is asked once about an unknown origin, the helper's one-second timer drives the page's
+// heartbeat, and a post waiting on a server holds up no other page.
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <future>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "bridge/bridge_settings.h"
 #include "core/window_names.h"
 #include "desktop/agent.h"
 #include "desktop/agent_menu.h"
 #include "desktop/origin_dialog.h"
+#include "tests/bridge/bridge_fixture.h"
 #include "tests/bridge/ws_client.h"
+#include "tests/desktop/agent_sandbox.h"
 #include "tests/desktop/modal_answerer.h"
 #include "tests/desktop/screenshot.h"
 #include "tests/support/fake_env.h"
@@ -142,6 +150,108 @@ class AgentTest : public QObject {
     QVERIFY(page.get());
     QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeModalWidget() == nullptr, 30000);
     QVERIFY(!left_open);
+  }
+
+  // Pages from one origin the user has not answered yet share one question: each hears that the
+  // user is asked, and the one answer lets them all in.
+  void PagesFromOneOriginShareOneQuestion() {
+    std::atomic<int> told_asking{0};
+    const auto page = [&told_asking, port = agent_->bridge_port()] {
+      return std::async(std::launch::async, [&told_asking, port] {
+        WsClient client;
+        if (!client.Connect(port, kOrigin).upgraded) return false;
+        const auto asking = client.Receive();
+        if (!asking || (*asking)["event"] != "Asking") return false;
+        ++told_asking;
+        const auto ready = client.Receive();
+        return ready && (*ready)["event"] == "Ready";
+      });
+    };
+    auto first = page();
+    auto second = page();
+    // Runs inside the question's own event loop: counts the questions on screen and, once both
+    // pages wait, answers what is shown.
+    int most_questions = 0;
+    QTimer watch;
+    watch.setInterval(10);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+      int questions = 0;
+      for (QWidget* window : QApplication::topLevelWidgets())
+        questions += window->objectName() == QLatin1String("frmOrigin") && window->isVisible();
+      most_questions = std::max(most_questions, questions);
+      QWidget* modal = QApplication::activeModalWidget();
+      if (told_asking == 2 && modal != nullptr && modal->isVisible())
+        ClickButtonNamed(modal, QStringLiteral("Allow"));
+    });
+    watch.start();
+    QTRY_VERIFY_WITH_TIMEOUT(Finished(first) && Finished(second), 30000);
+    QCOMPARE(most_questions, 1);
+    QVERIFY(first.get());
+    QVERIFY(second.get());
+  }
+
+  // A page's upload posts off the GUI thread, whose loop also serves the door: while the post waits
+  // on a server that never answers, another page still gets in and is served.
+  void APostToASilentServerHoldsUpNoOtherPage() {
+    qputenv("PELLAM_STEP_TIMEOUT_MS", "600000");  // the post ends only when the server goes
+    brisken::testing::AgentSandbox sandbox;
+    QVERIFY(sandbox.RegisterPoster());
+    QVERIFY(brisken::bridge::RememberAllowedOrigin(sandbox.state().settings.ini_path(), kOrigin));
+    std::string error;
+    QVERIFY2(sandbox.agent().OpenBridge(0, nullptr, &error), error.c_str());
+    const uint16_t port = sandbox.agent().bridge_port();
+    uint16_t silent_port = 0;
+    const int silent = brisken::testing::ListenOnLoopback(&silent_port);  // never answers
+    QVERIFY(silent >= 0);
+
+    // The page that uploads, and hears how its run ended.
+    const json upload = {{"id", 2},
+                         {"op", "call"},
+                         {"object", 1},
+                         {"member", "MoveFilesToServer"},
+                         {"args", {"{A}", "{W}", "7", "127.0.0.1:" + std::to_string(silent_port)}}};
+    auto posting = std::async(std::launch::async, [port, upload] {
+      WsClient page;
+      if (!page.Connect(port, kOrigin).upgraded || !page.Call({{"id", 1}, {"op", "create"}}))
+        return std::string("not connected");
+      const auto started = page.Call(upload);
+      if (!started || (*started)["result"] != true) return std::string("not started");
+      std::string status = "BUSY";
+      while (status == "BUSY") {
+        const auto message = page.Receive();
+        if (!message) return std::string("no end heard");
+        if ((*message)["event"] == "IOStatus") status = (*message)["args"][0];
+      }
+      return status;
+    });
+    // Off the GUI thread, as the silent server: once the post has connected, another page is
+    // served, and then the server goes, which ends the post. A GUI thread held by the post leaves
+    // that page without a reply; the server then goes after a minute all the same.
+    auto other = std::async(std::launch::async, [port, silent] {
+      pollfd waiting{silent, POLLIN, 0};
+      if (poll(&waiting, 1, 60000) != 1) return std::string("no post came");
+      const int held = accept(silent, nullptr, nullptr);
+      auto served = std::async(std::launch::async, [port] {
+        WsClient page;
+        if (!page.Connect(port, kOrigin).upgraded) return std::string("not connected");
+        const auto created = page.Call({{"id", 1}, {"op", "create"}});
+        const auto reply = created ? page.Call({{"id", 2},
+                                                {"op", "get"},
+                                                {"object", (*created)["object"]},
+                                                {"member", "Version"}})
+                                   : std::nullopt;
+        return reply ? (*reply)["result"].get<std::string>() : std::string("no reply");
+      });
+      const bool in_time = served.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+      close(held);
+      close(silent);
+      return in_time ? served.get() : std::string("no reply while the post waited");
+    });
+    // The failed post is reported in a box; the run ends once it is closed.
+    AnswerNextModal([](QWidget* failure) { QTest::keyClick(failure, Qt::Key_Enter); }, 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(Finished(other) && Finished(posting), 120000);
+    QCOMPARE(QString::fromStdString(other.get()), QStringLiteral("4.0.6"));
+    QCOMPARE(QString::fromStdString(posting.get()), QStringLiteral("ERROR"));
   }
 
   void TheMenuOpensTheAgentsWindows_data() {
