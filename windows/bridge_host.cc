@@ -14,10 +14,12 @@ void Log(const std::string& line) {
 
 }  // namespace
 
-std::unique_ptr<bridge::Bridge> OpenBridge(ProcessState& state, bridge::UiThread& ui) {
+std::unique_ptr<bridge::Bridge> OpenBridge(ProcessState& state, bridge::UiThread& ui,
+                                           bridge::OriginPrompt* prompt) {
   const bridge::BridgeSettings settings = bridge::LoadBridgeSettings(state.settings.ini_path());
   bridge::BridgeOptions options;
-  options.log = Log;  // no one to ask here: origins not on the allow-list are refused
+  options.log = Log;
+  options.prompt = prompt;
   auto door = std::make_unique<bridge::Bridge>(state, ui, std::move(options));
   std::string error;
   if (!door->Open(settings.port, &error)) {

@@ -10,6 +10,7 @@
 #include "windows/io_object.h"
 #include "windows/ui/agent_windows.h"
 #include "windows/ui/message_pump.h"
+#include "windows/ui/origin_window.h"
 #include "windows/ui/tray_icon.h"
 #include "windows/ui/win_ui_port.h"
 
@@ -100,7 +101,9 @@ int ComServer::Run(bool resident) {
                               helper_class.hInstance, nullptr);
   ::SetTimer(helper_, kPulseTimer, 1000, nullptr);
 
-  std::unique_ptr<bridge::Bridge> door = resident ? OpenBridge(state, *this) : nullptr;
+  ui::OriginQuestions origin_questions;  // outlives the door, which asks it
+  std::unique_ptr<bridge::Bridge> door =
+      resident ? OpenBridge(state, *this, &origin_questions) : nullptr;
   // The tray's commands go through an IO object of the tray's own.
   std::unique_ptr<automation::IO> tray_io;
   std::unique_ptr<ui::TrayIcon> tray_icon;
