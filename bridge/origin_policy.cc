@@ -53,7 +53,7 @@ bool OriginPolicy::Admit(const std::string& origin, const WaitingPage& page, std
     *reason = "origin '" + origin + "' is not a page origin";
     return false;
   }
-  for (const std::string& allowed : LoadBridgeSettings(ini_path_).allowed_origins)
+  for (const std::string& allowed : LoadBridgeSettings(ini_path_, defaults_path_).allowed_origins)
     if (SameOrigin(allowed, origin)) return true;
   const std::string key = Canonical(origin);
   auto known = answered_.find(key);

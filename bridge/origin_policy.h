@@ -48,10 +48,11 @@ bool SameOrigin(const std::string& a, const std::string& b);
 
 class OriginPolicy {
  public:
-  // ini_path: the settings file holding the allow-list. prompt: nullptr when there is nobody to
-  // ask (no display); unknown origins are then refused.
-  OriginPolicy(std::string ini_path, OriginPrompt* prompt)
-      : ini_path_(std::move(ini_path)), prompt_(prompt) {}
+  // ini_path: the settings file holding the allow-list; defaults_path: the file of defaults
+  // beneath it, or "" (see LoadBridgeSettings). prompt: nullptr when there is nobody to ask (no
+  // display); unknown origins are then refused.
+  OriginPolicy(std::string ini_path, OriginPrompt* prompt, std::string defaults_path = "")
+      : ini_path_(std::move(ini_path)), defaults_path_(std::move(defaults_path)), prompt_(prompt) {}
 
   // Decides for one handshake, asking the user about an origin not seen before. A missing or
   // opaque ("null") origin is always refused. *reason says why a refusal happened. UI thread only.
@@ -59,6 +60,7 @@ class OriginPolicy {
 
  private:
   std::string ini_path_;
+  std::string defaults_path_;
   OriginPrompt* prompt_;
   std::map<std::string, bool> answered_;  // lower-cased origin -> allowed, for this process
 };

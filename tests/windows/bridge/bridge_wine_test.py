@@ -3,7 +3,8 @@
 browser would: an allowed origin creates IO and calls its members; a page from another origin waits
 while the user is asked in Brisken.exe's window (answered here by its buttons' ids through
 window_control.exe) and is served, refused, or allowed for good; a question whose page has gone is
-withdrawn.
+withdrawn. Last, a copy of Brisken.exe with a file of defaults beside it, as the installer puts one:
+what the user's settings lack comes from there, what they have wins.
 
 Wine's connection table names no owning process for a program that is not a Windows one, so the
 door cannot tell this client's account: it refuses it and says why, until section "Bridge" says
@@ -13,6 +14,7 @@ door cannot tell this client's account: it refuses it and says why, until sectio
 WINEPREFIX names the run's prefix (made by the "wine" fixture)."""
 import json
 import os
+import shutil
 import socket
 import subprocess
 import sys
@@ -50,8 +52,11 @@ def write_settings(base, port, unknown_peers):
             skipping = line.strip().lower() == "[bridge]"
         if not skipping:
             kept.append(line)
-    kept += ["[Bridge]", "Port=%d" % port, "AllowedOrigins=" + ALLOWED,
-             "UnknownPeers=" + unknown_peers]
+    kept += ["[Bridge]", "AllowedOrigins=" + ALLOWED]
+    if port is not None:
+        kept.append("Port=%d" % port)
+    if unknown_peers is not None:
+        kept.append("UnknownPeers=" + unknown_peers)
     with open(settings_path(), "w", newline="\r\n") as ini:
         ini.write("\n".join(kept) + "\n")
 
@@ -61,6 +66,7 @@ class Agent:
 
     def __init__(self, wine_run, exe):
         self.lines = []
+        self.port = None
         self.listening = threading.Event()
         self.process = subprocess.Popen([wine_run, exe], stdin=subprocess.DEVNULL,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
@@ -71,6 +77,7 @@ class Agent:
         for line in self.process.stderr:
             self.lines.append(line.rstrip("\n"))
             if line.startswith("bridge: listening on port"):
+                self.port = int(line.split()[-1])
                 self.listening.set()
 
     def said(self, text):
@@ -210,6 +217,45 @@ def untold_peer_refused(port, agent):
     # This Wine tells the owner: the client, of this account, is let in without the setting.
 
 
+IT_ORIGIN = "https://claims.shop.example"
+
+
+def defaults_beneath_user_settings(wine_run, exe, port):
+    """Brisken.exe reads bridge-defaults.ini beside it beneath the user's section "Bridge"."""
+    folder = os.path.join(os.environ["WINEPREFIX"], "drive_c", "brisken-defaults-test")
+    os.makedirs(folder, exist_ok=True)
+    copy = shutil.copy(exe, folder)
+    installed_port = free_port()
+    with open(os.path.join(folder, "bridge-defaults.ini"), "w", newline="\r\n") as ini:
+        ini.write("[Bridge]\nPort=%d\nAllowedOrigins=%s\nUnknownPeers=Admit\n"
+                  % (installed_port, IT_ORIGIN))
+
+    def served_without_asking(agent, origin):
+        ws = connect(agent.port, origin)
+        ready(ws)
+        ws.close()
+
+    def from_the_defaults(port, agent):
+        check(agent.port == installed_port,
+              "listening on %d, not on the defaults' %d" % (agent.port, installed_port))
+        served_without_asking(agent, IT_ORIGIN)
+        served_without_asking(agent, ALLOWED)  # the user's own origin too
+
+    def users_port_wins(port, agent):
+        check(agent.port == port, "listening on %d, not on the user's %d" % (agent.port, port))
+        served_without_asking(agent, IT_ORIGIN)
+
+    try:
+        # The user's section names an origin but no port and says nothing of unknown peers.
+        write_settings(BASE_SETTINGS, None, None)
+        if not run(wine_run, copy, port, None, [from_the_defaults]):
+            return False
+        write_settings(BASE_SETTINGS, port, None)
+        return run(wine_run, copy, port, None, [users_port_wins])
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
 def run(wine_run, exe, port, unknown_peers, steps):
     """unknown_peers None: the settings as the last run left them."""
     if unknown_peers is not None:
@@ -248,6 +294,8 @@ def main():
             return 1
         if not run(wine_run, exe, port, None, [always_allowed_again]):
             return 1
+        if not defaults_beneath_user_settings(wine_run, exe, port):
+            return 1
     finally:
         if had_settings:
             with open(settings_path(), "w", newline="", errors="surrogateescape") as ini:
@@ -255,7 +303,8 @@ def main():
         else:
             os.remove(settings_path())
     print("bridge under Wine: an allowed page called IO; pages of other origins were asked about "
-          "and allowed, denied, allowed for good, or withdrawn")
+          "and allowed, denied, allowed for good, or withdrawn; the installed defaults lie beneath "
+          "the user's settings")
     return 0
 
 
