@@ -6,7 +6,8 @@
 namespace brisken::bridge {
 
 Bridge::Bridge(ProcessState& state, UiThread& ui, BridgeOptions options)
-    : calls_(MakeMemberCalls()), policy_(state.settings.ini_path(), options.prompt) {
+    : calls_(MakeMemberCalls()),
+      policy_(state.settings.ini_path(), options.prompt, options.settings_defaults) {
   // The objects send through the server, which is made below and outlives them.
   objects_ = std::make_unique<ConnectionObjects>(
       state, *calls_,
@@ -23,7 +24,7 @@ Bridge::Bridge(ProcessState& state, UiThread& ui, BridgeOptions options)
   if (options.own_heartbeat) hooks.tick = [this] { objects_->Tick(); };
   hooks.log = std::move(options.log);
   options.limits.admit_unknown_peers =
-      LoadBridgeSettings(state.settings.ini_path()).admit_unknown_peers;
+      LoadBridgeSettings(state.settings.ini_path(), options.settings_defaults).admit_unknown_peers;
   server_ = std::make_unique<WsServer>(ui, std::move(hooks), options.limits);
 }
 

@@ -21,6 +21,8 @@ struct BridgeOptions {
   ServerLimits limits;
   // Who answers "Allow / Deny / Always allow"; nullptr refuses every origin not on the list.
   OriginPrompt* prompt = nullptr;
+  // The file of defaults beneath the user's settings (see LoadBridgeSettings); "" for none.
+  std::string settings_defaults;
   std::function<void(const std::string&)> log;
   // False when the owner runs the heartbeat itself (a front end with its own one-second timer
   // calls Tick); the transport's timer then ticks nobody.

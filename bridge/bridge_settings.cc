@@ -30,18 +30,23 @@ std::string ReadOrigins(const std::string& ini_path) {
 
 }  // namespace
 
-BridgeSettings LoadBridgeSettings(const std::string& ini_path) {
+BridgeSettings LoadBridgeSettings(const std::string& ini_path, const std::string& defaults_path) {
+  std::vector<std::string> files{ini_path};  // the first that says wins
+  if (!defaults_path.empty()) files.push_back(defaults_path);
   BridgeSettings settings;
-  const std::string port =
-      platform::GetPrivateProfileString(kBridgeSection, kPortKey, "", 16, ini_path);
-  unsigned value = 0;
-  auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
-  if (ec == std::errc() && end == port.data() + port.size() && value >= 1 && value <= 65535)
-    settings.port = static_cast<uint16_t>(value);
-  settings.allowed_origins = SplitOrigins(ReadOrigins(ini_path));
-  settings.admit_unknown_peers =
-      platform::ToLowerAscii(platform::GetPrivateProfileString(kBridgeSection, kUnknownPeersKey, "",
-                                                               16, ini_path)) == "admit";
+  for (auto file = files.rbegin(); file != files.rend(); ++file) {
+    const std::string port =
+        platform::GetPrivateProfileString(kBridgeSection, kPortKey, "", 16, *file);
+    unsigned value = 0;
+    auto [end, ec] = std::from_chars(port.data(), port.data() + port.size(), value);
+    if (ec == std::errc() && end == port.data() + port.size() && value >= 1 && value <= 65535)
+      settings.port = static_cast<uint16_t>(value);
+    const std::string peers =
+        platform::GetPrivateProfileString(kBridgeSection, kUnknownPeersKey, "", 16, *file);
+    if (!peers.empty()) settings.admit_unknown_peers = platform::ToLowerAscii(peers) == "admit";
+    for (std::string& origin : SplitOrigins(ReadOrigins(*file)))
+      settings.allowed_origins.push_back(std::move(origin));
+  }
   return settings;
 }
 

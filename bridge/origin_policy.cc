@@ -51,7 +51,7 @@ bool SameOrigin(const std::string& a, const std::string& b) { return Canonical(a
 void OriginPolicy::Admit(const std::string& origin, WaitingPage page, Decided decided) {
   if (origin.empty()) return decided(false, "no Origin header");
   if (!IsPageOrigin(origin)) return decided(false, "origin '" + origin + "' is not a page origin");
-  for (const std::string& allowed : LoadBridgeSettings(ini_path_).allowed_origins)
+  for (const std::string& allowed : LoadBridgeSettings(ini_path_, defaults_path_).allowed_origins)
     if (SameOrigin(allowed, origin)) return decided(true, "");
   const std::string key = Canonical(origin);
   if (auto known = answered_.find(key); known != answered_.end())

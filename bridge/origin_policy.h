@@ -53,10 +53,11 @@ class OriginPolicy {
   // Called once with the decision about one handshake; reason says why a refusal happened.
   using Decided = std::function<void(bool allowed, const std::string& reason)>;
 
-  // ini_path: the settings file holding the allow-list. prompt: nullptr when there is nobody to
-  // ask (no display); unknown origins are then refused.
-  OriginPolicy(std::string ini_path, OriginPrompt* prompt)
-      : ini_path_(std::move(ini_path)), prompt_(prompt) {}
+  // ini_path: the settings file holding the allow-list; defaults_path: the file of defaults
+  // beneath it, or "" (see LoadBridgeSettings). prompt: nullptr when there is nobody to ask (no
+  // display); unknown origins are then refused.
+  OriginPolicy(std::string ini_path, OriginPrompt* prompt, std::string defaults_path = "")
+      : ini_path_(std::move(ini_path)), defaults_path_(std::move(defaults_path)), prompt_(prompt) {}
 
   // Decides for one handshake, asking the user about an origin not seen before; decided runs at
   // once, or when the user has answered. A missing or opaque ("null") origin is always refused.
@@ -77,6 +78,7 @@ class OriginPolicy {
            const std::shared_ptr<Question>& question);
 
   std::string ini_path_;
+  std::string defaults_path_;
   OriginPrompt* prompt_;
   std::map<std::string, bool> answered_;  // lower-cased origin -> allowed, for this process
   std::map<std::string, std::shared_ptr<Question>> open_;  // lower-cased origin -> its question

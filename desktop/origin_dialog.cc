@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "bridge/origin_question.h"
 #include "desktop/qt_text.h"
 
 namespace brisken::desktop {
@@ -15,17 +16,15 @@ constexpr int kPageWatchMs = 250;
 
 bridge::OriginAnswer OriginDialog::AskOrigin(const std::string& origin,
                                              const std::function<bool()>& page_waiting) {
-  QMessageBox box(QMessageBox::Question, QStringLiteral("Brisken"),
-                  QStringLiteral("The web page at %1 wants to use Brisken on this computer: read "
-                                 "estimates, photos and documents and send them to its server.\n\n"
-                                 "Allow it?")
-                      .arg(ShowText(origin)));
+  QMessageBox box(QMessageBox::Question, ShowText(bridge::kOriginQuestionCaption),
+                  ShowText(bridge::OriginQuestion(origin)));
   box.setObjectName(QStringLiteral("frmOrigin"));
   box.setWindowModality(Qt::ApplicationModal);
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
-  QPushButton* allow = box.addButton(QStringLiteral("&Allow"), QMessageBox::AcceptRole);
-  QPushButton* deny = box.addButton(QStringLiteral("&Deny"), QMessageBox::RejectRole);
-  QPushButton* always = box.addButton(QStringLiteral("Al&ways allow"), QMessageBox::AcceptRole);
+  QPushButton* allow = box.addButton(ShowText(bridge::kAllowCaption), QMessageBox::AcceptRole);
+  QPushButton* deny = box.addButton(ShowText(bridge::kDenyCaption), QMessageBox::RejectRole);
+  QPushButton* always =
+      box.addButton(ShowText(bridge::kAlwaysAllowCaption), QMessageBox::AcceptRole);
   allow->setObjectName(QStringLiteral("cmdAllow"));
   deny->setObjectName(QStringLiteral("cmdDeny"));
   always->setObjectName(QStringLiteral("cmdAlways"));

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "bridge/bridge_settings.h"
+#include "platform/fs.h"
 
 namespace brisken::windows {
 namespace {
@@ -14,10 +15,17 @@ void Log(const std::string& line) {
 
 }  // namespace
 
-std::unique_ptr<bridge::Bridge> OpenBridge(ProcessState& state, bridge::UiThread& ui) {
-  const bridge::BridgeSettings settings = bridge::LoadBridgeSettings(state.settings.ini_path());
+std::unique_ptr<bridge::Bridge> OpenBridge(ProcessState& state, bridge::UiThread& ui,
+                                           bridge::OriginPrompt* prompt) {
+  // The installer's defaults beside the program, beneath the user's own settings.
   bridge::BridgeOptions options;
-  options.log = Log;  // no one to ask here: origins not on the allow-list are refused
+  const std::string folder = platform::ProgramFolder();
+  if (!folder.empty())
+    options.settings_defaults = platform::JoinPath(folder, bridge::kBridgeDefaultsFile);
+  const bridge::BridgeSettings settings =
+      bridge::LoadBridgeSettings(state.settings.ini_path(), options.settings_defaults);
+  options.log = Log;
+  options.prompt = prompt;
   auto door = std::make_unique<bridge::Bridge>(state, ui, std::move(options));
   std::string error;
   if (!door->Open(settings.port, &error)) {

@@ -10,13 +10,14 @@
 #include "windows/io_object.h"
 #include "windows/ui/agent_windows.h"
 #include "windows/ui/message_pump.h"
+#include "windows/ui/origin_window.h"
 #include "windows/ui/tray_icon.h"
 #include "windows/ui/win_ui_port.h"
+#include "windows/ui/window_thread.h"
 
 namespace brisken::windows {
 namespace {
 
-constexpr UINT kRunPosted = WM_APP + 1;
 constexpr UINT_PTR kPulseTimer = 1;
 constexpr char kHelperClass[] = "BriskenHelper";
 
@@ -100,7 +101,11 @@ int ComServer::Run(bool resident) {
                               helper_class.hInstance, nullptr);
   ::SetTimer(helper_, kPulseTimer, 1000, nullptr);
 
-  std::unique_ptr<bridge::Bridge> door = resident ? OpenBridge(state, *this) : nullptr;
+  // Both outlive the door, which posts its work to the one and asks the other.
+  ui::WindowThread ui_thread;
+  ui::OriginQuestions origin_questions;
+  std::unique_ptr<bridge::Bridge> door =
+      resident ? OpenBridge(state, ui_thread, &origin_questions) : nullptr;
   // The tray's commands go through an IO object of the tray's own.
   std::unique_ptr<automation::IO> tray_io;
   std::unique_ptr<ui::TrayIcon> tray_icon;
@@ -125,7 +130,7 @@ int ComServer::Run(bool resident) {
   }
   if (resident) ::CoReleaseServerProcess();
   RevokeClass();
-  door.reset();  // before the helper window goes: the network side posts through it
+  door.reset();
   tray_icon.reset();
   tray_io.reset();
   ::KillTimer(helper_, kPulseTimer);
@@ -169,27 +174,6 @@ void ComServer::QuitWhenIdle() {
   if (objects_.empty() && any_created_ && !(window_open_ && window_open_())) ::PostQuitMessage(0);
 }
 
-void ComServer::Post(std::function<void()> work) {
-  {
-    std::lock_guard<std::mutex> lock(mu_);
-    posted_.push_back(std::move(work));
-  }
-  if (helper_ != nullptr) ::PostMessageA(helper_, kRunPosted, 0, 0);
-}
-
-void ComServer::RunPosted() {
-  for (;;) {
-    std::function<void()> work;
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      if (posted_.empty()) return;
-      work = std::move(posted_.front());
-      posted_.pop_front();
-    }
-    work();
-  }
-}
-
 void ComServer::Pulse() {
   // A client's event handler may release an object meanwhile: hold each for its pulse.
   std::vector<IoObject*> objects(objects_.begin(), objects_.end());
@@ -203,10 +187,6 @@ void ComServer::Pulse() {
 LRESULT CALLBACK ComServer::HelperProc(HWND window, UINT message, WPARAM w, LPARAM l) {
   if (message == WM_TIMER && w == kPulseTimer) {
     Get().Pulse();
-    return 0;
-  }
-  if (message == kRunPosted) {
-    Get().RunPosted();
     return 0;
   }
   return ::DefWindowProcA(window, message, w, l);

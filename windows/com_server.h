@@ -1,24 +1,18 @@
 // The out-of-process server's life: the UI thread's apartment, its hidden helper window (whose
-// one-second timer drives every IO object's pulse and which runs work posted to the UI thread),
-// the class factory registered with the system, and the end of the process when the last object
-// is released and no window is open.
+// one-second timer drives every IO object's pulse), the class factory registered with the system,
+// and the end of the process when the last object is released and no window is open.
 #pragma once
 
 #include "platform/win32/windows_api.h"  // first: see there
 
-#include <deque>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <set>
-
-#include "bridge/ui_thread.h"
 
 namespace brisken::windows {
 
 class IoObject;
 
-class ComServer : public bridge::UiThread {
+class ComServer {
  public:
   static ComServer& Get();
 
@@ -35,14 +29,10 @@ class ComServer : public bridge::UiThread {
   // Ends the message loop when nothing holds the server any longer.
   void QuitWhenIdle();
 
-  // bridge::UiThread
-  void Post(std::function<void()> work) override;
-
  private:
   static LRESULT CALLBACK HelperProc(HWND window, UINT message, WPARAM w, LPARAM l);
   void Pulse();
   void RevokeClass();
-  void RunPosted();
 
   HWND helper_ = nullptr;
   std::set<IoObject*> objects_;
@@ -50,8 +40,6 @@ class ComServer : public bridge::UiThread {
   bool resident_ = false;
   DWORD registration_ = 0;  // the class object's, while COM hands it out
   std::function<bool()> window_open_;
-  std::mutex mu_;
-  std::deque<std::function<void()>> posted_;
 };
 
 }  // namespace brisken::windows

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "bridge/bridge_settings.h"
+#include "platform/ini_file.h"
 #include "tests/bridge/bridge_fixture.h"
 #include "tests/bridge/ws_client.h"
 
@@ -276,6 +277,61 @@ TEST(BridgeSettingsTest, PortAndOriginsFromTheBridgeSection) {
     dir.WriteFile("peers.ini", "[Bridge]\nUnknownPeers=" + value + "\n");
     EXPECT_EQ(bridge::LoadBridgeSettings(dir.Sub("peers.ini")).admit_unknown_peers, admit) << value;
   }
+}
+
+// The installed defaults lie beneath the user's own section: a value the user's file lacks (or
+// leaves empty) comes from the defaults, one it has wins, and either file's origins are allowed.
+TEST(BridgeSettingsTest, TheUsersOwnValuesWinOverTheInstalledDefaults) {
+  TempDir dir;
+  const std::string defaults = dir.WriteFile(
+      "bridge-defaults.ini",
+      "; for every user\n[Bridge]\nPort=6200\nAllowedOrigins=https://claims.shop.example\n"
+      "UnknownPeers=Admit\n");
+  const struct {
+    const char* user;
+    uint16_t port;
+    std::vector<std::string> origins;
+    bool admit;
+  } cases[] = {
+      {"", 6200, {"https://claims.shop.example"}, true},
+      {"[Other]\nPort=6300\n", 6200, {"https://claims.shop.example"}, true},
+      {"[Bridge]\nPort=\nUnknownPeers=\n", 6200, {"https://claims.shop.example"}, true},
+      {"[Bridge]\nPort=0\n", 6200, {"https://claims.shop.example"}, true},
+      {"[Bridge]\nPort=6300\nUnknownPeers=Refuse\nAllowedOrigins=https://mine.example\n",
+       6300,
+       {"https://claims.shop.example", "https://mine.example"},
+       false},
+  };
+  for (const auto& c : cases) {
+    const std::string user = dir.WriteFile("ZamtLocal.ini", c.user);
+    const bridge::BridgeSettings settings = bridge::LoadBridgeSettings(user, defaults);
+    EXPECT_EQ(settings.port, c.port) << c.user;
+    EXPECT_EQ(settings.allowed_origins, c.origins) << c.user;
+    EXPECT_EQ(settings.admit_unknown_peers, c.admit) << c.user;
+  }
+  // The door lets the administrator's origin in without asking anyone.
+  std::string reason;
+  EXPECT_TRUE(bridge::OriginPolicy(dir.Sub("ZamtLocal.ini"), nullptr, defaults)
+                  .Admit("https://claims.shop.example", {}, &reason))
+      << reason;
+  EXPECT_FALSE(bridge::OriginPolicy(dir.Sub("ZamtLocal.ini"), nullptr)
+                   .Admit("https://claims.shop.example", {}, &reason));
+  // Missing defaults change nothing.
+  EXPECT_EQ(bridge::LoadBridgeSettings(dir.Sub("none.ini"), dir.Sub("missing.ini")).port,
+            bridge::kDefaultPort);
+}
+
+// The file the installer puts beside Brisken.exe says what the program does without it.
+TEST(BridgeSettingsTest, TheShippedDefaultsAreTheBuiltInOnes) {
+  TempDir dir;
+  const bridge::BridgeSettings shipped =
+      bridge::LoadBridgeSettings(dir.Sub("ZamtLocal.ini"), BRISKEN_SHIPPED_BRIDGE_DEFAULTS);
+  EXPECT_EQ(shipped.port, bridge::kDefaultPort);
+  EXPECT_TRUE(shipped.allowed_origins.empty());
+  EXPECT_FALSE(shipped.admit_unknown_peers);
+  EXPECT_EQ(platform::GetPrivateProfileString(bridge::kBridgeSection, "Port", "", 16,
+                                              BRISKEN_SHIPPED_BRIDGE_DEFAULTS),
+            std::to_string(bridge::kDefaultPort));
 }
 
 }  // namespace

@@ -1,8 +1,5 @@
 #include "tests/bridge/ws_client.h"
 
-#include <sys/socket.h>
-#include <sys/time.h>
-
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -41,8 +38,15 @@ WsClient::Handshake WsClient::Connect(uint16_t port, const std::string& origin,
     result.error = ec.message();
     return result;
   }
+  // A read that never ends would hang the test: give up after a while (milliseconds on Windows).
+#ifdef _WIN32
+  const DWORD timeout = kReceiveTimeoutSeconds * 1000;
+  setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO,
+             reinterpret_cast<const char*>(&timeout), sizeof(timeout));
+#else
   timeval timeout{kReceiveTimeoutSeconds, 0};
   setsockopt(socket.native_handle(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof(timeout));
+#endif
   impl_->ws.set_option(websocket::stream_base::decorator([origin](websocket::request_type& req) {
     if (!origin.empty()) req.set(http::field::origin, origin);
   }));

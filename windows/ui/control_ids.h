@@ -68,6 +68,7 @@
 #define IDC_cmdAllow 1401
 #define IDC_cmdDeny 1402
 #define IDC_cmdAlways 1403
+#define IDC_imgQuestion 1404
 
 // The tray icon's menu
 #define IDM_actSetup 2000

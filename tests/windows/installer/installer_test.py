@@ -22,6 +22,8 @@ HKLM = "HKEY_LOCAL_MACHINE\\Software"
 HKCU = "HKEY_CURRENT_USER\\Software"
 RUN_KEY = "\\Microsoft\\Windows\\CurrentVersion\\Run"
 PROGRAMS = ("Brisken.exe", "Pellam.dll", "brisken-cli.exe")
+# Installed beside them: the browser door's defaults, for an administrator to edit.
+INSTALLED = PROGRAMS + ("bridge-defaults.ini",)
 PELLAM_REPLY = re.compile(
     r"Version 304\|\|No Error\|Status:SUCCESS<TAB>TransactionGUID:\{[-0-9A-F]+\}<TAB>\|83\|0\|\|end"
 )
@@ -124,12 +126,13 @@ def check_classes(reg, root, folder):
 
 
 def check_files(prefix, bin_dir, new_files, folder_suffix):
-    """The programs were installed byte for byte into a folder ending in folder_suffix, with one
-    Start menu entry that starts the tray agent; returns the folder as Windows names it."""
+    """The programs and the door's defaults were installed byte for byte into a folder ending in
+    folder_suffix, with one Start menu entry that starts the tray agent; returns the folder as
+    Windows names it."""
     exes = [f for f in new_files if f.endswith(folder_suffix + "/Brisken.exe")]
     expect("installed Brisken.exe", len(exes), 1)
     folder = os.path.dirname(exes[0])
-    for name in PROGRAMS:
+    for name in INSTALLED:
         with open(prefix.host_path(os.path.join(folder, name)), "rb") as got, open(
             os.path.join(bin_dir, name), "rb"
         ) as built:
