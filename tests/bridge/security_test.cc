@@ -311,11 +311,10 @@ TEST(BridgeSettingsTest, TheUsersOwnValuesWinOverTheInstalledDefaults) {
   }
   // The door lets the administrator's origin in without asking anyone.
   std::string reason;
-  EXPECT_TRUE(bridge::OriginPolicy(dir.Sub("ZamtLocal.ini"), nullptr, defaults)
-                  .Admit("https://claims.shop.example", {}, &reason))
-      << reason;
-  EXPECT_FALSE(bridge::OriginPolicy(dir.Sub("ZamtLocal.ini"), nullptr)
-                   .Admit("https://claims.shop.example", {}, &reason));
+  bridge::OriginPolicy with_defaults(dir.Sub("ZamtLocal.ini"), nullptr, defaults);
+  EXPECT_TRUE(Admitted(with_defaults, "https://claims.shop.example", &reason)) << reason;
+  bridge::OriginPolicy without(dir.Sub("ZamtLocal.ini"), nullptr);
+  EXPECT_FALSE(Admitted(without, "https://claims.shop.example", &reason));
   // Missing defaults change nothing.
   EXPECT_EQ(bridge::LoadBridgeSettings(dir.Sub("none.ini"), dir.Sub("missing.ini")).port,
             bridge::kDefaultPort);
