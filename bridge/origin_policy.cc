@@ -67,7 +67,17 @@ void OriginPolicy::Admit(const std::string& origin, WaitingPage page, Decided de
   auto question = std::make_shared<Question>();
   question->push_back({std::move(page), std::move(decided)});
   open_.emplace(key, question);
-  Ask(origin, key, question);
+  turns_.push_back({origin, key, question});
+  // The prompt answering another origin runs its own event loop, in which this handshake came:
+  // that question is answered first and this one put to the user after it, never over it.
+  if (asking_) return;
+  asking_ = true;
+  while (!turns_.empty()) {
+    const Turn turn = std::move(turns_.front());
+    turns_.pop_front();
+    Ask(turn.origin, turn.key, turn.question);
+  }
+  asking_ = false;
 }
 
 void OriginPolicy::Ask(const std::string& origin, const std::string& key,
@@ -77,10 +87,11 @@ void OriginPolicy::Ask(const std::string& origin, const std::string& key,
     return std::any_of(question->begin(), question->end(),
                        [](const Waiting& waiting) { return waiting.page.waiting(); });
   };
-  OriginAnswer answer;
-  do {
+  OriginAnswer answer = OriginAnswer::kWithdrawn;
+  while (anyone_waiting()) {
     answer = prompt_->AskOrigin(origin, anyone_waiting);
-  } while (answer == OriginAnswer::kWithdrawn && anyone_waiting());
+    if (answer != OriginAnswer::kWithdrawn) break;
+  }
   open_.erase(key);
   if (answer == OriginAnswer::kAlwaysAllow) RememberAllowedOrigin(ini_path_, origin);
   if (answer != OriginAnswer::kWithdrawn) answered_[key] = answer != OriginAnswer::kDeny;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -62,8 +63,9 @@ class OriginPolicy {
   // Decides for one handshake, asking the user about an origin not seen before; decided runs at
   // once, or when the user has answered. A missing or opaque ("null") origin is always refused.
   // One question is open per origin: a later handshake from it is told so and waits for the same
-  // answer, and the question is withdrawn only once every page waiting on it has gone. UI thread
-  // only.
+  // answer, and the question is withdrawn only once every page waiting on it has gone. Questions
+  // about other origins wait their turn, and one whose pages all left meanwhile is never shown.
+  // UI thread only.
   void Admit(const std::string& origin, WaitingPage page, Decided decided);
 
  private:
@@ -82,6 +84,14 @@ class OriginPolicy {
   OriginPrompt* prompt_;
   std::map<std::string, bool> answered_;  // lower-cased origin -> allowed, for this process
   std::map<std::string, std::shared_ptr<Question>> open_;  // lower-cased origin -> its question
+  // Questions put to the user one at a time, in the order their origins came.
+  struct Turn {
+    std::string origin;
+    std::string key;
+    std::shared_ptr<Question> question;
+  };
+  std::deque<Turn> turns_;
+  bool asking_ = false;
 };
 
 }  // namespace brisken::bridge

@@ -241,6 +241,43 @@ TEST(OriginQuestionTest, IsWithdrawnOnlyOnceEveryPageWaitingOnItHasGone) {
   EXPECT_EQ(later.told_asking, 0);
 }
 
+// A page of another origin that comes while the user is being asked waits for that question to
+// be answered and is then asked about in its turn, never in a second question over the first;
+// a waiting question whose pages have all gone is never shown.
+TEST(OriginQuestionTest, OtherOriginsWaitTheirTurn) {
+  TempDir dir;
+  struct NestingPrompt : bridge::OriginPrompt {
+    std::function<void(const std::string&)> user;
+    std::vector<std::string> asked;
+    int depth = 0, deepest = 0;
+    bridge::OriginAnswer AskOrigin(const std::string& origin,
+                                   const std::function<bool()>&) override {
+      asked.push_back(origin);
+      deepest = std::max(deepest, ++depth);
+      if (user) user(origin);
+      --depth;
+      return bridge::OriginAnswer::kAllow;
+    }
+  } prompt;
+  bridge::OriginPolicy policy(dir.Sub("ZamtLocal.ini"), &prompt);
+  PolicyPage first, other, gone;
+  prompt.user = [&](const std::string& origin) {
+    if (origin != kPageOrigin) return;
+    other.AdmitTo(policy, "https://other.example");
+    gone.AdmitTo(policy, "https://gone.example");
+    gone.waiting = false;
+    EXPECT_FALSE(other.allowed.has_value());
+  };
+  first.AdmitTo(policy, kPageOrigin);
+  EXPECT_EQ(prompt.deepest, 1);
+  EXPECT_EQ(prompt.asked, (std::vector<std::string>{kPageOrigin, "https://other.example"}));
+  EXPECT_EQ(first.allowed, true);
+  EXPECT_EQ(other.allowed, true);
+  EXPECT_EQ(other.told_asking, 1);
+  EXPECT_EQ(gone.allowed, false);
+  EXPECT_EQ(gone.reason, "the page left before the user answered");
+}
+
 TEST(LoopbackHostTest, OnlyLoopbackNamesWithThisPort) {
   struct Case {
     const char* host;
