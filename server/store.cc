@@ -46,8 +46,8 @@ CREATE INDEX IF NOT EXISTS items_by_transaction ON items (transaction_guid);
 CREATE INDEX IF NOT EXISTS files_by_transaction ON files (transaction_guid);
 )sql";
 
-// Ranges are summed with XXH3 since the column came; older stores gain it, empty for their rows,
-// which keep their SHA-256.
+// Stores made before ranges were summed with XXH3 lack its column: they gain it, NULL in their
+// rows, which keep their SHA-256.
 bool AddChecksumColumn(sqlite3* db) {
   bool present;
   {

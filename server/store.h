@@ -61,7 +61,7 @@ struct LiveFile {
   int fd = -1;
   std::string transaction_guid;
   long long size = 0;              // what clients were told is stored
-  std::vector<ByteRange> pending;  // written, not yet flushed nor recorded (no checksum yet)
+  std::vector<ByteRange> pending;  // written, not yet flushed nor recorded
   long long pending_bytes = 0;
   std::chrono::steady_clock::time_point first_pending;
   std::chrono::steady_clock::time_point last_append;
@@ -113,7 +113,7 @@ class Store {
   std::string FindFile(const std::string& location, const std::string& transaction_guid,
                        StoredFile* file);
   // Appends bytes to the file at location when curr_size is its stored size, under the file's
-  // lock: written at once, flushed and recorded (with their checksum, read back) with the next
+  // lock: written at once (summed too when held in memory), flushed and recorded with the next
   // batch. A refusal leaves the stored bytes as they were. Bytes identical to the last stored
   // range at curr_size (a retry whose reply was lost) are answered "" without being written again.
   std::string Append(const std::string& location, const std::string& transaction_guid,

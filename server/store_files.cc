@@ -198,10 +198,13 @@ std::string Store::Append(const std::string& location, const std::string& transa
     return err;
   }
   CrashPoint("written");
+  // A body in hand is summed here, for less than reading it back on the flusher would cost; a
+  // spooled one is left to the flusher.
+  const std::string* in_hand = bytes.in_memory();
+  ByteRange range{curr_size, bytes.size(), in_hand ? RangeSumOf(*in_hand) : ""};
   bool due;
   {
     std::lock_guard<std::mutex> lock(live_mu_);
-    ByteRange range{curr_size, bytes.size(), ""};
     if (file->pending.empty()) file->first_pending = std::chrono::steady_clock::now();
     file->pending.push_back(range);
     file->pending_bytes += range.size;
