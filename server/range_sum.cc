@@ -5,7 +5,6 @@
 #include <xxhash.h>
 
 #include <algorithm>
-#include <cstdio>
 
 #include "server/sha256.h"
 
@@ -39,13 +38,7 @@ void RangeSum::Update(const char* data, size_t len) { XXH3_128bits_update(state_
 std::string RangeSum::Hex() const {
   XXH128_canonical_t c;
   XXH128_canonicalFromHash(&c, XXH3_128bits_digest(state_));
-  std::string hex;
-  char two[3];
-  for (unsigned char b : c.digest) {
-    std::snprintf(two, sizeof two, "%02x", b);
-    hex += two;
-  }
-  return hex;
+  return LowerHex(c.digest, sizeof c.digest);
 }
 
 std::string RangeSumOf(const std::string& bytes) {

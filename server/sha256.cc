@@ -20,10 +20,14 @@ std::string Sha256::Hex() {
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
   EVP_DigestFinal_ex(ctx_, md, &len);
+  return LowerHex(md, len);
+}
+
+std::string LowerHex(const unsigned char* bytes, size_t n) {
   std::string hex;
   char two[3];
-  for (unsigned int i = 0; i < len; ++i) {
-    std::snprintf(two, sizeof two, "%02x", md[i]);
+  for (size_t i = 0; i < n; ++i) {
+    std::snprintf(two, sizeof two, "%02x", bytes[i]);
     hex += two;
   }
   return hex;

@@ -24,6 +24,7 @@ class Sha256 {
 };
 
 std::string Sha256Of(const std::string& bytes);
+std::string LowerHex(const unsigned char* bytes, size_t n);
 // Hex SHA-256 of a whole file; "" when it cannot be read.
 std::string FileSha256(const std::string& path);
 
