@@ -16,7 +16,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(cmake ninja-build g++ pkg-config clang clang-format libclang-rt-14-dev libgtest-dev
   libcurl4-openssl-dev libssl-dev libjpeg62-turbo-dev libturbojpeg0-dev liblcms2-dev libsqlite3-dev
-  libcpp-httplib-dev libmicrohttpd-dev nlohmann-json3-dev python3 openssl curl
+  libxxhash-dev libcpp-httplib-dev libmicrohttpd-dev nlohmann-json3-dev python3 openssl curl
   libboost1.81-dev chromium python3-websocket qt6-base-dev xvfb xauth)
 # Only for the Windows build and its tests under Wine.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 libwine-dev nasm msitools wixl

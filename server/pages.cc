@@ -9,7 +9,7 @@
 
 #include "server/crash_points.h"
 #include "server/faults.h"
-#include "server/sha256.h"
+#include "server/range_sum.h"
 #include "server/spool.h"
 #include "server/upload_body.h"
 
@@ -156,7 +156,7 @@ class WriteFileRequest : public StreamedFileRequest {
     CrashPoint("renamed");
     if (refusal.empty()) {
       file_.size = expected_;
-      refusal = store_->RecordFile(file_, sha_.Hex());
+      refusal = store_->RecordFile(file_, sum_.Hex());
       if (!refusal.empty()) std::remove(final_path.c_str());
     }
     if (!refusal.empty()) {
@@ -192,7 +192,7 @@ class WriteFileRequest : public StreamedFileRequest {
   }
 
   void Take(const char* d, size_t n) override {
-    sha_.Update(d, n);
+    sum_.Update(d, n);
     if (n > 0 && std::fwrite(d, 1, n, out_) != n) write_failed_ = true;
   }
 
@@ -205,7 +205,7 @@ class WriteFileRequest : public StreamedFileRequest {
     return ok ? "" : "Cannot store file: " + std::string(std::strerror(saved ? saved : errno));
   }
 
-  Sha256 sha_;
+  RangeSum sum_;
   long long expected_ = 0;
   std::string part_;
   FILE* out_ = nullptr;

@@ -1,4 +1,4 @@
-// SHA-256 of bytes as they pass, and of stored files or parts of them, as lower-case hex.
+// SHA-256 of bytes as they pass, and of stored files, as lower-case hex.
 #pragma once
 
 #include <cstddef>
@@ -24,10 +24,8 @@ class Sha256 {
 };
 
 std::string Sha256Of(const std::string& bytes);
+std::string LowerHex(const unsigned char* bytes, size_t n);
 // Hex SHA-256 of a whole file; "" when it cannot be read.
 std::string FileSha256(const std::string& path);
-// Hex SHA-256 of len bytes of a file from offset; "" when it cannot be read or is shorter.
-std::string FileRangeSha256(const std::string& path, long long offset, long long len);
-std::string FdRangeSha256(int fd, long long offset, long long len);
 
 }  // namespace dataup

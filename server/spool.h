@@ -26,6 +26,8 @@ class Spool {
   bool CopyTo(int fd, long long offset, std::string* error, long long count = -1) const;
   // True when fd holds exactly these bytes from offset on.
   bool SameAs(int fd, long long offset) const;
+  // The bytes when they are held in memory, else nullptr.
+  const std::string* in_memory() const { return fd_ < 0 ? &memory_ : nullptr; }
 
  private:
   std::string folder_;

@@ -44,8 +44,19 @@ CREATE TABLE IF NOT EXISTS file_chunks (
 -- An item, a retried item and a commit look at one transaction's rows, not at every one stored.
 CREATE INDEX IF NOT EXISTS items_by_transaction ON items (transaction_guid);
 CREATE INDEX IF NOT EXISTS files_by_transaction ON files (transaction_guid);
-PRAGMA synchronous=NORMAL;
 )sql";
+
+// Stores made before ranges were summed with XXH3 lack its column: they gain it, NULL in their
+// rows, which keep their SHA-256.
+bool AddChecksumColumn(sqlite3* db) {
+  bool present;
+  {
+    Stmt s(db, "SELECT 1 FROM pragma_table_info('file_chunks') WHERE name = 'xxh3'", false);
+    present = s.Step() == SQLITE_ROW;
+  }
+  return present || sqlite3_exec(db, "ALTER TABLE file_chunks ADD COLUMN xxh3 TEXT", nullptr,
+                                 nullptr, nullptr) == SQLITE_OK;
+}
 
 // A write that finds the database locked by another program gives up after this long, so that
 // no event-loop thread waits for more than a moment.
@@ -98,10 +109,11 @@ std::unique_ptr<Store> Store::Open(const std::string& data_dir, std::string* err
   std::string err;
   {
     char* msg = nullptr;
-    if (sqlite3_exec(db, kSchema, nullptr, nullptr, &msg) != SQLITE_OK) {
+    if (sqlite3_exec(db, kSchema, nullptr, nullptr, &msg) != SQLITE_OK || !AddChecksumColumn(db) ||
+        sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr) != SQLITE_OK) {
       err = DbError(db);
-      sqlite3_free(msg);
     }
+    sqlite3_free(msg);
   }
   sqlite3* reader = err.empty() ? OpenConnection(db_path, error) : nullptr;
   if (reader == nullptr) {

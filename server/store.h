@@ -12,7 +12,7 @@
 // cuts the file back to its record (makes it again, empty, when its name went too); the client sees
 // the size it expected differ at its next append and starts the file over. Bytes reach the disk
 // before the record grows, so a record never names bytes that are not there. Each stored range is
-// recorded with its SHA-256, which Check compares with the disk.
+// recorded with its checksum (range_sum.h), which Check compares with the disk.
 #pragma once
 
 #include <chrono>
@@ -30,6 +30,7 @@
 
 #include "server/fields.h"
 #include "server/file_locks.h"
+#include "server/range_sum.h"
 
 struct sqlite3;
 
@@ -46,7 +47,8 @@ struct StoredFile {
 
 struct ByteRange {
   long long offset = 0, size = 0;
-  std::string sha256;
+  std::string sum;  // hex checksum of the bytes; "" until they are read back
+  SumKind kind = SumKind::kXxh3;
 };
 
 // A file being appended to: its bytes are written at once, their records wait for the next flush.
@@ -59,7 +61,7 @@ struct LiveFile {
   int fd = -1;
   std::string transaction_guid;
   long long size = 0;              // what clients were told is stored
-  std::vector<ByteRange> pending;  // written, not yet flushed nor recorded (no SHA-256 yet)
+  std::vector<ByteRange> pending;  // written, not yet flushed nor recorded
   long long pending_bytes = 0;
   std::chrono::steady_clock::time_point first_pending;
   std::chrono::steady_clock::time_point last_append;
@@ -103,15 +105,15 @@ class Store {
   std::string PathOf(const std::string& location) const;
   // The folder of the stored files, also home of the temporary files of requests.
   std::string FilesDir() const;
-  // Records a new file whose size bytes, with SHA-256 sha256, are written at PathOf(location);
+  // Records a new file whose size bytes, with XXH3-128 sum, are written at PathOf(location);
   // refused when the transaction is no longer open. The record (at size 0) is on the disk when
   // this returns ""; the bytes and the name are flushed and recorded like appends.
-  std::string RecordFile(const StoredFile& file, const std::string& sha256);
+  std::string RecordFile(const StoredFile& file, const std::string& sum);
   // The file at location when it belongs to the open transaction transaction_guid.
   std::string FindFile(const std::string& location, const std::string& transaction_guid,
                        StoredFile* file);
   // Appends bytes to the file at location when curr_size is its stored size, under the file's
-  // lock: written at once, flushed and recorded (with their SHA-256, read back) with the next
+  // lock: written at once (summed too when held in memory), flushed and recorded with the next
   // batch. A refusal leaves the stored bytes as they were. Bytes identical to the last stored
   // range at curr_size (a retry whose reply was lost) are answered "" without being written again.
   std::string Append(const std::string& location, const std::string& transaction_guid,
@@ -121,7 +123,7 @@ class Store {
   // never recorded) and cuts every file back to its recorded size. Returns one line per repair
   // and per damage it cannot repair.
   std::vector<std::string> Recover();
-  // Compares every recorded file with the disk: size, and the SHA-256 of each recorded range.
+  // Compares every recorded file with the disk: size, and the checksum of each recorded range.
   // Returns one line per problem; empty when the store is sound.
   std::vector<std::string> Check();
 
@@ -159,15 +161,14 @@ class Store {
   // (a transaction left open); the next append loads it again.
   void ForgetIdle(const std::string& location);
   void FlushLoop();
-  // Records ranges of the file at location, which are on the disk with their SHA-256; the caller
+  // Records ranges of the file at location, which are on the disk with their checksum; the caller
   // holds mu_ inside BEGIN.
   bool RecordRanges(const std::string& location, const std::vector<ByteRange>& ranges);
   // Ends the SQL transaction begun with Exec("BEGIN"): commits when ok, else rolls back and
   // returns the database's error.
   std::string EndTransaction(bool ok);
-  // The recorded size and the SHA-256 of the last recorded range, -1 size when unknown.
-  std::string LastRange(const std::string& location, long long* offset, long long* size,
-                        std::string* sha256);
+  // The offset and size of the last recorded range, -1 size when there is none.
+  std::string LastRange(const std::string& location, long long* offset, long long* size);
 
   FileLocks file_locks_;
   std::mutex mu_;  // db_, the connection that writes

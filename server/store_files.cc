@@ -11,7 +11,6 @@
 
 #include "server/crash_points.h"
 #include "server/disk_sync.h"
-#include "server/sha256.h"
 #include "server/spool.h"
 #include "server/sqlite_stmt.h"
 #include "server/store.h"
@@ -44,12 +43,12 @@ bool CreateEmpty(const std::string& path) {
   return ::close(fd) == 0 && ok;
 }
 
-// Gives every range without its SHA-256 the one of what fd holds there; false when the file
+// Gives every range without its checksum the one of what fd holds there; false when the file
 // cannot be read. Written ranges never change, so no lock is needed.
-bool HashRanges(int fd, std::vector<ByteRange>* ranges) {
+bool SumRanges(int fd, std::vector<ByteRange>* ranges) {
   for (ByteRange& r : *ranges) {
-    if (r.sha256.empty()) r.sha256 = FdRangeSha256(fd, r.offset, r.size);
-    if (r.sha256.empty()) return false;
+    if (r.sum.empty()) r.sum = FdRangeSum(fd, r.offset, r.size, r.kind);
+    if (r.sum.empty()) return false;
   }
   return true;
 }
@@ -64,7 +63,7 @@ std::string Store::FilesDir() const {
   return (std::filesystem::path(data_dir_) / "files").string();
 }
 
-std::string Store::RecordFile(const StoredFile& file, const std::string& sha256) {
+std::string Store::RecordFile(const StoredFile& file, const std::string& sum) {
   // A commit of the transaction either sees this file whole, live and ready to be flushed, or
   // comes first and the file is refused.
   FileLocks::Held txn(&file_locks_, file.transaction_guid);
@@ -92,7 +91,7 @@ std::string Store::RecordFile(const StoredFile& file, const std::string& sha256)
   live->last_append = std::chrono::steady_clock::now();
   if (file.size > 0) {
     live->last = {0, file.size, ""};
-    live->pending.push_back({0, file.size, sha256});
+    live->pending.push_back({0, file.size, sum});
     live->pending_bytes = file.size;
     live->first_pending = live->last_append;
   }
@@ -101,12 +100,10 @@ std::string Store::RecordFile(const StoredFile& file, const std::string& sha256)
   return "";
 }
 
-std::string Store::LastRange(const std::string& location, long long* offset, long long* size,
-                             std::string* sha256) {
+std::string Store::LastRange(const std::string& location, long long* offset, long long* size) {
   std::lock_guard<std::mutex> lock(read_mu_);
   Stmt s(reader_,
-         "SELECT offset, size, sha256 FROM file_chunks WHERE location = ? "
-         "ORDER BY offset DESC LIMIT 1");
+         "SELECT offset, size FROM file_chunks WHERE location = ? ORDER BY offset DESC LIMIT 1");
   s.BindText(1, location);
   int rc = s.Step();
   if (rc == SQLITE_DONE) {
@@ -116,15 +113,17 @@ std::string Store::LastRange(const std::string& location, long long* offset, lon
   if (rc != SQLITE_ROW) return DbError(reader_);
   *offset = s.Int(0);
   *size = s.Int(1);
-  *sha256 = s.Text(2);
   return "";
 }
 
 bool Store::RecordRanges(const std::string& location, const std::vector<ByteRange>& ranges) {
   if (ranges.empty()) return true;
   for (const ByteRange& r : ranges) {
-    Stmt c(db_, "INSERT INTO file_chunks (location, offset, size, sha256) VALUES (?, ?, ?, ?)");
-    c.BindText(1, location).Bind(2, r.offset).Bind(3, r.size).BindText(4, r.sha256);
+    // sha256 is the checksum column of stores written before XXH3; new rows leave it empty.
+    Stmt c(
+        db_,
+        "INSERT INTO file_chunks (location, offset, size, sha256, xxh3) VALUES (?, ?, ?, '', ?)");
+    c.BindText(1, location).Bind(2, r.offset).Bind(3, r.size).BindText(4, r.sum);
     if (c.Step() != SQLITE_DONE) return false;
   }
   Stmt s(db_, "UPDATE files SET size = ? WHERE location = ?");
@@ -151,8 +150,7 @@ std::shared_ptr<LiveFile> Store::Live(const std::string& location,
   live->size = file.size;
   live->last_append = std::chrono::steady_clock::now();
   long long offset = 0, size = -1;
-  std::string sha256;
-  *error = LastRange(location, &offset, &size, &sha256);
+  *error = LastRange(location, &offset, &size);
   if (!error->empty()) return nullptr;
   if (size >= 0) live->last = {offset, size, ""};
   const std::string damaged = "Stored file " + location + " is missing or damaged";
@@ -200,10 +198,13 @@ std::string Store::Append(const std::string& location, const std::string& transa
     return err;
   }
   CrashPoint("written");
+  // A body in hand is summed here, for less than reading it back on the flusher would cost; a
+  // spooled one is left to the flusher.
+  const std::string* in_hand = bytes.in_memory();
+  ByteRange range{curr_size, bytes.size(), in_hand ? RangeSumOf(*in_hand) : ""};
   bool due;
   {
     std::lock_guard<std::mutex> lock(live_mu_);
-    ByteRange range{curr_size, bytes.size(), ""};
     if (file->pending.empty()) file->first_pending = std::chrono::steady_clock::now();
     file->pending.push_back(range);
     file->pending_bytes += range.size;
@@ -264,7 +265,7 @@ void Store::ForgetIdle(const std::string& location) {
 }
 
 void Store::FlushFiles(const std::vector<std::string>& locations) {
-  // The flushes and the SHA-256s run outside every lock, so that appends go on while they wait for
+  // The flushes and the checksums run outside every lock, so that appends go on while they wait for
   // the disk; they cover every byte written before they start.
   struct Batch {
     std::string location;
@@ -282,11 +283,10 @@ void Store::FlushFiles(const std::vector<std::string>& locations) {
       new_names |= !it->second->name_on_disk;
     }
   }
-  // Every file's bytes set off for the disk together, and are hashed while they travel.
+  // Every file's bytes set off for the disk together, and are summed while they travel.
   for (const Batch& b : batches) StartSync(b.file->fd);
-  std::erase_if(batches, [](Batch& b) {
-    return !HashRanges(b.file->fd, &b.ranges) || !SyncData(b.file->fd);
-  });
+  std::erase_if(
+      batches, [](Batch& b) { return !SumRanges(b.file->fd, &b.ranges) || !SyncData(b.file->fd); });
   // New names are on the disk once their folder is: one flush for all of them.
   if (batches.empty() || (new_names && !SyncDir(FilesDir()))) return;
   // Appends only add ranges behind these, and a commit takes the pending ranges under mu_ too.
@@ -349,7 +349,7 @@ std::string Store::Commit(const std::string& guid) {
   }
   for (size_t i = 0; i < live.size(); ++i) {
     if (!ranges[i].empty() &&
-        (!HashRanges(live[i].second->fd, &ranges[i]) || !SyncData(live[i].second->fd))) {
+        (!SumRanges(live[i].second->fd, &ranges[i]) || !SyncData(live[i].second->fd))) {
       return Errno("Cannot store file " + live[i].first);
     }
   }
@@ -381,10 +381,16 @@ std::vector<Recorded> LoadRecorded(sqlite3* db) {
   Stmt f(db, "SELECT location, size FROM files ORDER BY rowid", false);
   while (f.Step() == SQLITE_ROW) out.push_back({f.Text(0), f.Int(1), {}});
   for (Recorded& r : out) {
-    Stmt c(db, "SELECT offset, size, sha256 FROM file_chunks WHERE location = ? ORDER BY offset",
+    // Rows written before XXH3 have only their SHA-256.
+    Stmt c(db,
+           "SELECT offset, size, COALESCE(xxh3, sha256), xxh3 IS NULL FROM file_chunks "
+           "WHERE location = ? ORDER BY offset",
            false);
     c.BindText(1, r.location);
-    while (c.Step() == SQLITE_ROW) r.ranges.push_back({c.Int(0), c.Int(1), c.Text(2)});
+    while (c.Step() == SQLITE_ROW) {
+      r.ranges.push_back(
+          {c.Int(0), c.Int(1), c.Text(2), c.Int(3) ? SumKind::kSha256 : SumKind::kXxh3});
+    }
   }
   return out;
 }
@@ -468,7 +474,7 @@ std::vector<std::string> Store::Check() {
     for (const ByteRange& range : r.ranges) {
       if (range.offset != next) break;
       next += range.size;
-      if (FileRangeSha256(path, range.offset, range.size) != range.sha256) {
+      if (FileRangeSum(path, range.offset, range.size, range.kind) != range.sum) {
         problems.push_back(r.location + ": bytes " + std::to_string(range.offset) + " to " +
                            std::to_string(next) + " differ from what was stored");
       }

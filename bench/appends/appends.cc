@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "server/range_sum.h"
 #include "server/sha256.h"
 #include "tests/support/dataup_server.h"
 #include "tests/support/raw_http.h"
@@ -172,6 +173,11 @@ int main(int argc, char** argv) {
               }) -
       write_us;
   ::close(fd);
+  double sum_us = PerCall(200, [&](int) {
+    dataup::RangeSum sum;
+    sum.Update(chunk.data(), chunk.size());
+    sum.Hex();
+  });
   double sha_us = PerCall(200, [&](int) {
     dataup::Sha256 sha;
     sha.Update(chunk.data(), chunk.size());
@@ -194,8 +200,8 @@ int main(int argc, char** argv) {
   });
   sqlite3_close(db);
   std::printf(
-      "per append: write %.0f us, fdatasync %.0f us, SHA-256 %.0f us, "
+      "per append: write %.0f us, fdatasync %.0f us, XXH3-128 %.1f us (SHA-256 %.0f us), "
       "record (SQLite commit) %.0f us\n",
-      write_us, sync_us, sha_us, db_us);
+      write_us, sync_us, sum_us, sha_us, db_us);
   return 0;
 }

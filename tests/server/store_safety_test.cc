@@ -506,3 +506,53 @@ TEST_F(StoreSafetyTest, CheckNamesAFileThatDiffersFromItsRecord) {
 }
 
 }  // namespace
+
+// A store written before ranges carried XXH3 holds only SHA-256s: they are still checked, and a
+// file of it takes new appends whose ranges are checked with XXH3.
+TEST_F(StoreSafetyTest, AnOlderStoreIsRecoveredAndCheckedWithItsSha256s) {
+  Start();
+  std::string txn = Begin();
+  const std::string loc = "F0123ABCD-0000-4000-8000-000000000001";
+  const std::string a = PatternBytes(1000, 1), b = PatternBytes(500, 2), c = PatternBytes(700, 3);
+  std::string sql =
+      "DROP TABLE file_chunks;"
+      "CREATE TABLE file_chunks (location TEXT NOT NULL, offset INTEGER NOT NULL,"
+      " size INTEGER NOT NULL, sha256 TEXT NOT NULL, PRIMARY KEY (location, offset));"
+      "INSERT INTO files VALUES ('" +
+      loc + "', '" + txn +
+      "', 'a.jpg', 1500);"
+      "INSERT INTO file_chunks VALUES ('" +
+      loc + "', 0, 1000, '" + dataup::Sha256Of(a) + "'), ('" + loc + "', 1000, 500, '" +
+      dataup::Sha256Of(b) + "');";
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((server_->data_dir() + "/dataup.db").c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(db);
+  sqlite3_close(db);
+  const std::string path = server_->data_dir() + "/files/" + loc;
+  // The tail of an append the old server never recorded.
+  std::ofstream(path, std::ios::binary) << a + b + "unrecorded";
+
+  server_->Restart();
+  ASSERT_TRUE(server_->running());
+  EXPECT_EQ(std::filesystem::file_size(path), 1500u);
+  std::string report;
+  EXPECT_EQ(Check(&report), 0) << report;
+  ASSERT_EQ(StatusOf(Append(loc, txn, 1500, c)), "SUCCESS");
+  Commit(txn);
+  EXPECT_EQ(Check(&report), 0) << report;
+  EXPECT_EQ(FileRecord(loc)["sha256"], dataup::Sha256Of(a + b + c));
+
+  {
+    std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+    for (long at : {1200, 1800}) {
+      f.seekp(at);
+      f.put('!');
+    }
+  }
+  EXPECT_EQ(Check(&report), 1);
+  for (const char* range : {": bytes 1000 to 1500 differ", ": bytes 1500 to 2200 differ"}) {
+    EXPECT_NE(report.find(loc + range), std::string::npos) << range << "\n" << report;
+  }
+  EXPECT_EQ(report.find(": bytes 0 to 1000"), std::string::npos) << report;
+}
