@@ -1,5 +1,6 @@
 #include "server/http_server.h"
 
+#include <malloc.h>
 #include <microhttpd.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -306,6 +307,11 @@ void RaiseFileLimit() {
   }
 }
 
+// A request's body is held in a buffer of up to 64 KB, freed with its answer. Unless told to keep
+// some free memory, the allocator gives those pages back to the system after a request and takes
+// them again, a page fault each, for the next.
+void KeepFreedMemory() { mallopt(M_TRIM_THRESHOLD, 16 << 20); }
+
 }  // namespace
 
 int Serve(const ServeOptions& options, Store* store, Faults* faults) {
@@ -318,6 +324,7 @@ int Serve(const ServeOptions& options, Store* store, Faults* faults) {
     return 1;
   }
   RaiseFileLimit();
+  KeepFreedMemory();
   Listener listener;
   std::string error;
   if (!OpenListener(options.host, options.port, &listener, &error)) {

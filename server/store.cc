@@ -97,7 +97,8 @@ std::string NewGuid() {
 
 std::unique_ptr<Store> Store::Open(const std::string& data_dir, std::string* error) {
   std::error_code ec;
-  std::filesystem::create_directories(std::filesystem::path(data_dir) / "files", ec);
+  std::string files_dir = (std::filesystem::path(data_dir) / "files").string();
+  std::filesystem::create_directories(files_dir, ec);
   if (ec) {
     *error = "Cannot create data folder " + data_dir + ": " + ec.message();
     return nullptr;
@@ -121,7 +122,7 @@ std::unique_ptr<Store> Store::Open(const std::string& data_dir, std::string* err
     sqlite3_close(db);
     return nullptr;
   }
-  return std::unique_ptr<Store>(new Store(db, reader, data_dir));
+  return std::unique_ptr<Store>(new Store(db, reader, data_dir, files_dir));
 }
 
 Store::~Store() {
@@ -194,9 +195,7 @@ std::string Store::NewLocation() {
   return location;
 }
 
-std::string Store::PathOf(const std::string& location) const {
-  return (std::filesystem::path(data_dir_) / "files" / location).string();
-}
+std::string Store::PathOf(const std::string& location) const { return files_dir_ + "/" + location; }
 
 std::string Store::FindFile(const std::string& location, const std::string& transaction_guid,
                             StoredFile* file) {

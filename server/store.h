@@ -104,7 +104,7 @@ class Store {
   std::string NewLocation();
   std::string PathOf(const std::string& location) const;
   // The folder of the stored files, also home of the temporary files of requests.
-  std::string FilesDir() const;
+  const std::string& FilesDir() const { return files_dir_; }
   // Records a new file whose size bytes, with XXH3-128 sum, are written at PathOf(location);
   // refused when the transaction is no longer open. The record (at size 0) is on the disk when
   // this returns ""; the bytes and the name are flushed and recorded like appends.
@@ -147,8 +147,11 @@ class Store {
   nlohmann::json Dump();
 
  private:
-  Store(sqlite3* db, sqlite3* reader, std::string data_dir)
-      : db_(db), reader_(reader), data_dir_(std::move(data_dir)) {}
+  Store(sqlite3* db, sqlite3* reader, std::string data_dir, std::string files_dir)
+      : db_(db),
+        reader_(reader),
+        data_dir_(std::move(data_dir)),
+        files_dir_(std::move(files_dir)) {}
   std::string Exec(const std::string& sql);
   // Runs body inside one SQL transaction that is on the disk when this returns "".
   std::string Durably(const std::function<bool()>& body);
@@ -176,6 +179,7 @@ class Store {
   std::mutex read_mu_;  // reader_: reads never wait behind a write or a busy database
   sqlite3* reader_;
   std::string data_dir_;
+  std::string files_dir_;
   std::mutex live_mu_;
   std::map<std::string, std::shared_ptr<LiveFile>> live_;
   std::condition_variable flush_cv_;

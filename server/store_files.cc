@@ -59,10 +59,6 @@ bool EndsWith(const std::string& s, const std::string& tail) {
 
 }  // namespace
 
-std::string Store::FilesDir() const {
-  return (std::filesystem::path(data_dir_) / "files").string();
-}
-
 std::string Store::RecordFile(const StoredFile& file, const std::string& sum) {
   // A commit of the transaction either sees this file whole, live and ready to be flushed, or
   // comes first and the file is refused.

@@ -19,23 +19,33 @@ void UploadBody::Feed(const char* data, size_t len) {
     return;
   }
   if (too_long_) return;
-  head_.append(data, len);
+  // The fields mostly arrive whole, with the first file bytes behind them: they are read where
+  // they lie, and only a head still undecided is kept for the next piece.
+  bool held = !head_.empty();
+  if (held) head_.append(data, len);
+  const std::string_view head = held ? std::string_view(head_) : std::string_view(data, len);
+  auto keep = [&] {
+    if (!held) head_.assign(data, len);
+  };
   while (true) {
-    std::string_view rest = std::string_view(head_).substr(pos_);
+    std::string_view rest = head.substr(pos_);
     if (rest.size() >= marker_.size()) {
       if (rest.substr(0, marker_.size()) == marker_) {
         in_data_ = true;
-        accepted_ = on_fields_(SplitFields(head_.substr(0, pos_)));
-        std::string tail = head_.substr(pos_ + marker_.size());
-        head_.clear();
-        Data(tail.data(), tail.size());
+        accepted_ = on_fields_(SplitFields(std::string(head.substr(0, pos_))));
+        // The key was not whole before this piece, so the bytes behind it all lie in data.
+        size_t from = pos_ + marker_.size() - (head.size() - len);
+        std::string().swap(head_);
+        Data(data + from, len - from);
         return;
       }
     } else if (std::string_view(marker_).substr(0, rest.size()) == rest) {
+      keep();
       return;  // could still become the file key
     }
-    size_t tab = head_.find('\t', pos_);
-    if (tab == std::string::npos) {
+    size_t tab = head.find('\t', pos_);
+    if (tab == std::string_view::npos) {
+      keep();
       if (head_.size() > kMaxHead) too_long_ = true;
       return;
     }
