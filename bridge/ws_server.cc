@@ -5,6 +5,7 @@
 #include <deque>
 #include <map>
 #include <sstream>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -358,16 +359,20 @@ class WsServer::Impl::Session : public std::enable_shared_from_this<Session> {
       return End("message over " + std::to_string(server_.limits_.max_message_bytes) + " bytes");
     if (ec == websocket::error::closed) return End("");
     if (ec) return End(ec.message());
-    std::string text = beast::buffers_to_string(buffer_.data());
-    buffer_.consume(buffer_.size());
-    if (stage_ == Stage::kClosing) return Read();  // the page's answer to our close comes next
-    if (ws_.got_binary()) {
+    if (stage_ == Stage::kClosing || ws_.got_binary()) {
+      buffer_.consume(buffer_.size());
+      if (stage_ == Stage::kClosing) return Read();  // the page's answer to our close comes next
       Close(websocket::close_code::unknown_data, "binary frames are not served; send JSON text");
       return Read();
     }
+    // Read where it lies: the message is parsed before the buffer is used again.
+    const auto message = buffer_.data();
     Request request;
     std::string error;
-    const ParseStatus status = ParseRequest(text, &request, &error);
+    const ParseStatus status =
+        ParseRequest(std::string_view(static_cast<const char*>(message.data()), message.size()),
+                     &request, &error);
+    buffer_.consume(buffer_.size());
     if (status == ParseStatus::kMalformed) {
       Close(websocket::close_code::bad_payload, error);
       return Read();
