@@ -3,6 +3,7 @@
 // own time. The rules stay a document's: a key given twice counts with its last value, and keys
 // the agent does not read may hold anything.
 #include <optional>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -151,9 +152,9 @@ class RequestReader final : public nlohmann::json_sax<json> {
 
 }  // namespace
 
-ParseStatus ParseRequest(const std::string& text, Request* out, std::string* error) {
+ParseStatus ParseRequest(std::string_view text, Request* out, std::string* error) {
   RequestReader message;
-  if (!json::sax_parse(text, &message) || !message.is_object()) {
+  if (!json::sax_parse(text.begin(), text.end(), &message) || !message.is_object()) {
     *error = "malformed JSON: a message is one JSON object";
     return ParseStatus::kMalformed;
   }

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/automation/variant.h"
@@ -45,7 +46,7 @@ enum class ParseStatus {
 };
 
 // Reads one message. On kMalformed and kRejected *error says why; on kRejected out->id is set.
-ParseStatus ParseRequest(const std::string& text, Request* out, std::string* error);
+ParseStatus ParseRequest(std::string_view text, Request* out, std::string* error);
 
 std::string ReplyCreated(int64_t id, int64_t object);
 std::string ReplyOk(int64_t id);

@@ -1,9 +1,11 @@
 #include "bridge/ws_server.h"
 
+#include <array>
 #include <atomic>
 #include <deque>
 #include <map>
 #include <sstream>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -137,6 +139,7 @@ class WsServer::Impl::Session : public std::enable_shared_from_this<Session> {
 
   void Queue(std::string message) {
     if (stage_ == Stage::kClosing || stage_ == Stage::kEnded) return;
+    if (WriteNow(message)) return;
     queued_bytes_ += message.size();
     outbox_.push_back(std::move(message));
     if (queued_bytes_ > server_.limits_.max_queued_bytes) {
@@ -149,6 +152,50 @@ class WsServer::Impl::Session : public std::enable_shared_from_this<Session> {
                        std::to_string(server_.limits_.max_queued_bytes) + " bytes waiting");
     }
     if (outbox_.size() == 1) WriteNext();
+  }
+
+  // Writes a whole message at once when nothing else is being written and the stream has no
+  // operation under way (it writes frames of its own while reading): a reply then goes out with
+  // one system call, and no completion has to come round the loop. False when nothing was taken;
+  // what the socket took only in part is finished by a plain asynchronous write.
+  bool WriteNow(const std::string& message) {
+    if (reading_ || !outbox_.empty() || stage_ != Stage::kOpen) return false;
+    // An unmasked, unfragmented text frame, as a server sends it.
+    unsigned char header[10];
+    size_t header_size = 2;
+    header[0] = 0x81;
+    const uint64_t size = message.size();
+    if (size < 126) {
+      header[1] = static_cast<unsigned char>(size);
+    } else if (size <= 0xFFFF) {
+      header[1] = 126;
+      header_size = 4;
+    } else {
+      header[1] = 127;
+      header_size = 10;
+    }
+    for (size_t i = 2; i < header_size; ++i)
+      header[i] = static_cast<unsigned char>(size >> (8 * (header_size - 1 - i)));
+    const std::array<asio::const_buffer, 2> frame{asio::buffer(header, header_size),
+                                                  asio::buffer(message)};
+    beast::error_code ec;
+    const size_t written = ws_.next_layer().write_some(frame, ec);
+    if (ec == asio::error::would_block || ec == asio::error::try_again) return false;
+    if (ec) {
+      End(ec.message());
+      return true;
+    }
+    const size_t total = header_size + message.size();
+    if (written == total) return true;
+    std::string rest(reinterpret_cast<const char*>(header), header_size);
+    rest += message;
+    rest.erase(0, written);
+    queued_bytes_ += rest.size();
+    outbox_.push_back(std::move(rest));
+    asio::async_write(
+        ws_.next_layer(), asio::buffer(outbox_.front()),
+        [self = shared_from_this()](beast::error_code ec, size_t) { self->OnWritten(ec); });
+    return true;
   }
 
   // Sends a close frame after what is queued; the page has close_timeout to answer it.
@@ -251,6 +298,10 @@ class WsServer::Impl::Session : public std::enable_shared_from_this<Session> {
     ws_.set_option(timeouts);
     ws_.read_message_max(server_.limits_.max_message_bytes);
     ws_.text(true);
+    // Operations of the stream still wait for the loop; WriteNow's own write must not block.
+    beast::error_code blocking_ec;
+    ws_.next_layer().non_blocking(true, blocking_ec);
+    if (blocking_ec) return End("cannot make the socket non-blocking: " + blocking_ec.message());
     Read();
 
     // The answer may wait for the user; the page is told so, and a question whose page has gone
@@ -297,25 +348,31 @@ class WsServer::Impl::Session : public std::enable_shared_from_this<Session> {
   }
 
   void Read() {
+    reading_ = true;
     ws_.async_read(buffer_,
                    [self = shared_from_this()](beast::error_code ec, size_t) { self->OnRead(ec); });
   }
 
   void OnRead(beast::error_code ec) {
+    reading_ = false;
     if (ec == websocket::error::message_too_big)
       return End("message over " + std::to_string(server_.limits_.max_message_bytes) + " bytes");
     if (ec == websocket::error::closed) return End("");
     if (ec) return End(ec.message());
-    std::string text = beast::buffers_to_string(buffer_.data());
-    buffer_.consume(buffer_.size());
-    if (stage_ == Stage::kClosing) return Read();  // the page's answer to our close comes next
-    if (ws_.got_binary()) {
+    if (stage_ == Stage::kClosing || ws_.got_binary()) {
+      buffer_.consume(buffer_.size());
+      if (stage_ == Stage::kClosing) return Read();  // the page's answer to our close comes next
       Close(websocket::close_code::unknown_data, "binary frames are not served; send JSON text");
       return Read();
     }
+    // Read where it lies: the message is parsed before the buffer is used again.
+    const auto message = buffer_.data();
     Request request;
     std::string error;
-    const ParseStatus status = ParseRequest(text, &request, &error);
+    const ParseStatus status =
+        ParseRequest(std::string_view(static_cast<const char*>(message.data()), message.size()),
+                     &request, &error);
+    buffer_.consume(buffer_.size());
     if (status == ParseStatus::kMalformed) {
       Close(websocket::close_code::bad_payload, error);
       return Read();
@@ -393,6 +450,7 @@ class WsServer::Impl::Session : public std::enable_shared_from_this<Session> {
   websocket::close_reason close_reason_;
   Stage stage_ = Stage::kHandshake;
   bool admitted_ = false;
+  bool reading_ = false;  // the stream's read is under way (it may write a pong or a close)
 };
 
 bool WsServer::Impl::AddAcceptor(Acceptor acceptor, std::string* error) {

@@ -1,5 +1,8 @@
 // Every way a connection ends frees what it held: its slot, its socket and its objects. Pages that
 // misbehave (refused, malformed, silent, slow, never reading) cannot lock the door for the others.
+#include <chrono>
+#include <thread>
+
 #include "tests/bridge/bridge_fixture.h"
 #include "tests/bridge/ws_client.h"
 #include "tests/support/raw_http.h"
@@ -130,6 +133,32 @@ TEST_F(LifecycleTest, APageThatNeverReadsIsClosedPastTheOutputLimit) {
   EXPECT_EQ(page.close_code(), 1008);
   EXPECT_NE(page.close_reason().find("does not read"), std::string::npos) << page.close_reason();
   EXPECT_TRUE(WaitUntil([&] { return ObjectCount() == 0; }));
+}
+
+// Replies larger than the socket takes at once, sent while the page does not read, arrive whole and
+// in order once it does: a reply whose frame went out in part is finished before the next one.
+TEST_F(LifecycleTest, RepliesTheSocketTakesInPartArriveWholeAndInOrder) {
+  AllowOrigin(kPageOrigin);
+  StartBridge();
+  WsClient page;
+  ASSERT_TRUE(page.Connect(port(), kPageOrigin).upgraded);
+  const int64_t io = (*page.Call({{"id", 1}, {"op", "create"}}))["object"];
+  const std::string name(700 * 1024, 'n');
+  for (int id = 2; id < 8; ++id) {
+    ASSERT_TRUE(page.Send({{"id", id}, {"op", "get"}, {"object", io}, {"member", name}}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // each reply written on its own
+  }
+  ASSERT_TRUE(page.Send({{"id", 8}, {"op", "get"}, {"object", io}, {"member", "Version"}}));
+  for (int id = 2; id < 8; ++id) {
+    const auto reply = page.Receive();
+    ASSERT_TRUE(reply.has_value()) << id;
+    EXPECT_EQ((*reply)["id"], id);
+    EXPECT_NE((*reply)["error"].get<std::string>().find(name), std::string::npos) << id;
+  }
+  const auto last = page.Receive();
+  ASSERT_TRUE(last.has_value());
+  EXPECT_EQ((*last)["id"], 8);
+  EXPECT_EQ((*last)["ok"], true);
 }
 
 TEST_F(LifecycleTest, ObjectsPerConnectionAreCapped) {
