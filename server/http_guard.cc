@@ -4,7 +4,9 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 namespace dataup {
@@ -12,16 +14,27 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+struct Line {
+  const char* key;
+  const char* value_end;
+};
+
 struct Headers {
   std::vector<std::string> content_length, transfer_encoding;
   int host = 0;
   bool bad_name = false;
+  bool bad_value = false;
+  std::vector<Line> lines;
 };
 
-MHD_Result Collect(void* cls, MHD_ValueKind, const char* key, const char* value) {
+MHD_Result Collect(void* cls, MHD_ValueKind, const char* key, size_t key_size, const char* value,
+                   size_t value_size) {
   auto* h = static_cast<Headers*>(cls);
-  std::string name = key ? key : "";
+  std::string name = key ? std::string(key, key_size) : "";
   if (name.empty() || name.find_first_of(" \t") != std::string::npos) h->bad_name = true;
+  std::string_view text = value ? std::string_view(value, value_size) : std::string_view();
+  if (text.find_first_of("\r\n") != std::string_view::npos) h->bad_value = true;
+  if (key != nullptr && value != nullptr) h->lines.push_back({key, value + value_size});
   if (strcasecmp(name.c_str(), MHD_HTTP_HEADER_CONTENT_LENGTH) == 0) {
     h->content_length.push_back(value ? value : "");
   } else if (strcasecmp(name.c_str(), MHD_HTTP_HEADER_TRANSFER_ENCODING) == 0) {
@@ -30,6 +43,25 @@ MHD_Result Collect(void* cls, MHD_ValueKind, const char* key, const char* value)
     ++h->host;
   }
   return MHD_YES;
+}
+
+// The library hands header values over as C strings, so a NUL inside a line cuts its value short
+// and hides the rest of the line: "Content-Length: 1\0" "6" reads as 1. The lines lie one after
+// the other in the library's read buffer, so what follows a value up to the next line's name can
+// be looked at: only white space and the line's end (which the library overwrites with NULs)
+// belong there; a folded line (obs-fold) leaves text there too. Behind the last line stand its end
+// and the empty line, two bytes at least.
+bool HiddenBytes(const std::vector<Line>& lines) {
+  constexpr ptrdiff_t kMaxGap = 256;
+  auto blank = [](char c) { return c == '\0' || c == '\r' || c == '\n' || c == ' ' || c == '\t'; };
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const char* end = lines[i].value_end;
+    if (i + 1 == lines.size()) return !blank(end[0]) || !blank(end[1]);
+    const char* next = lines[i + 1].key;
+    if (next < end || next - end > kMaxGap) return true;
+    if (!std::all_of(end, next, blank)) return true;
+  }
+  return false;
 }
 
 int Hex(char c) {
@@ -77,11 +109,14 @@ std::optional<Refusal> CheckFraming(MHD_Connection* c, const char* version,
     return Refusal{MHD_HTTP_BAD_REQUEST, "A NUL in the path"};
   }
   Headers h;
-  MHD_get_connection_values(c, MHD_HEADER_KIND, &Collect, &h);
+  MHD_get_connection_values_n(c, MHD_HEADER_KIND, &Collect, &h);
   if (url.find('\0') != std::string::npos || url.find("%00") != std::string::npos) {
     return Refusal{MHD_HTTP_BAD_REQUEST, "A NUL in the path"};
   }
   if (h.bad_name) return Refusal{MHD_HTTP_BAD_REQUEST, "A header name with white space"};
+  if (h.bad_value || HiddenBytes(h.lines)) {
+    return Refusal{MHD_HTTP_BAD_REQUEST, "A header line with a NUL, a CR or a fold inside it"};
+  }
   if (version != nullptr && std::strcmp(version, MHD_HTTP_VERSION_1_1) == 0 && h.host != 1) {
     return Refusal{MHD_HTTP_BAD_REQUEST, "HTTP/1.1 wants exactly one Host header"};
   }

@@ -34,6 +34,7 @@ TEST(StrictHttp, AmbiguousRequestsAreRefusedAndTheirConnectionClosed) {
   DataupServer server({"--timeout", "600"});
   ASSERT_TRUE(server.running());
   const std::string chunked = "10\r\n" + kBody + "\r\n0\r\n\r\n";
+  const std::string nul(1, '\0');
   struct Case {
     const char* name;
     std::string bytes;
@@ -52,6 +53,15 @@ TEST(StrictHttp, AmbiguousRequestsAreRefusedAndTheirConnectionClosed) {
       {"%00 in the path", Request(kBegin + "%00x", {"Host: x", "Content-Length: 16"}), 400},
       {"HTTP/1.1 without Host", Request(kBegin, {"Content-Length: 16"}), 400},
       {"two Hosts", Request(kBegin, {"Host: x", "Host: y", "Content-Length: 16"}), 400},
+      // Header values reach the server as C strings: a NUL would hide the rest of its line.
+      {"NUL inside Content-Length", Request(kBegin, {"Host: x", "Content-Length: 1" + nul + "6"}),
+       400},
+      {"NUL inside the last header", Request(kBegin, {"Content-Length: 16", "Host: x" + nul + "y"}),
+       400},
+      {"CR inside a header value", Request(kBegin, {"Host: x", "X-A: a\rb", "Content-Length: 16"}),
+       400},
+      {"folded header line", Request(kBegin, {"Host: x", "X-A: a", " b", "Content-Length: 16"}),
+       400},
       {"unknown transfer coding", Request(kBegin, {"Host: x", "Transfer-Encoding: foo"}, chunked),
        501},
       // The library would take a chunk size of 2^64-1 and wait for its bytes; a body must say its
