@@ -34,8 +34,8 @@ const char kUsage[] =
     "(default 1000), and those from one address beyond --max-per-address (default 500);\n"
     "--threads sets the event-loop threads (default 4). A request's headers must arrive within\n"
     "--header-timeout (default 20) and its body at --min-body-rate bytes a second (default 1024).\n"
-    "check compares every stored file with its record (size and SHA-256) and exits 1 naming each\n"
-    "problem; run it while no server writes to DIR.\n"
+    "check compares every stored file with its record (size and the checksum of each stored\n"
+    "range) and exits 1 naming each problem; run it while no server writes to DIR.\n"
     "fault kinds: fail:MESSAGE nostatus garbage stall[:MS] stall-read[:MS] stall-reply[:MS] drop\n"
     "             crash:received|half-written|written|renamed|recorded\n";
 

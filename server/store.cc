@@ -245,11 +245,17 @@ std::string Store::InsertItem(const std::string& kind, const std::string& transa
   }
   std::string err = Exec("BEGIN");
   if (!err.empty()) return err;
+  // The transaction may have been committed since the page looked: the item is then refused.
   Stmt item(db_,
-            "INSERT INTO items (guid, transaction_guid, kind, seq) VALUES (?, ?, ?, "
-            "(SELECT COUNT(*) + 1 FROM items WHERE transaction_guid = ?2))");
+            "INSERT INTO items (guid, transaction_guid, kind, seq) SELECT ?, ?, ?, "
+            "(SELECT COUNT(*) + 1 FROM items WHERE transaction_guid = ?2) "
+            "WHERE EXISTS (SELECT 1 FROM transactions WHERE guid = ?2 AND state = 'open')");
   item.BindText(1, guid).BindText(2, transaction_guid).BindText(3, kind);
   bool ok = item.Step() == SQLITE_DONE;
+  if (ok && sqlite3_changes(db_) == 0) {
+    Exec("ROLLBACK");
+    return "Transaction " + transaction_guid + " is already committed";
+  }
   for (size_t i = 0; ok && i < fields.size(); ++i) {
     Stmt f(db_, "INSERT INTO item_fields (item_guid, ord, key, value) VALUES (?, ?, ?, ?)");
     f.BindText(1, guid).Bind(2, static_cast<long long>(i));

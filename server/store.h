@@ -130,7 +130,7 @@ class Store {
   // Records an item with every field of its request, in order. kind: "image", "attachment",
   // "printdoc" or "estimate"; file: the field that names the item's (first) stored file. A second
   // item of the same kind naming the same file in the transaction (a retry whose reply was lost)
-  // is answered "" and stores nothing.
+  // is answered "" and stores nothing; any other is refused once the transaction is not open.
   std::string InsertItem(const std::string& kind, const std::string& transaction_guid,
                          const std::string& guid, const std::vector<Field>& fields,
                          const Field& file);

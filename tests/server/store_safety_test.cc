@@ -16,6 +16,7 @@
 #include "server/disk_sync.h"
 #include "server/fields.h"
 #include "server/sha256.h"
+#include "server/store.h"
 #include "tests/support/dataup_server.h"
 #include "tests/support/pattern_bytes.h"
 #include "tests/support/raw_http.h"
@@ -445,6 +446,25 @@ TEST_F(StoreSafetyTest, AFileFinishedAfterTheCommitIsRefusedAndNotStored) {
   EXPECT_TRUE(server_->Dump()["transactions"][0]["files"].empty());
   EXPECT_TRUE(NoPartialFiles());
   EXPECT_TRUE(StoredNames().empty());
+}
+
+// An item page looks whether its transaction is open before it stores the item; a commit that
+// comes in between must still leave the committed transaction as it was.
+TEST(StoreItems, AnItemStoredAfterTheCommitIsRefused) {
+  brisken::testing::TempDir dir;
+  std::string error;
+  auto store = dataup::Store::Open(dir.path(), &error);
+  ASSERT_TRUE(store) << error;
+  std::string txn;
+  ASSERT_EQ(store->BeginTransaction(&txn), "");
+  dataup::StoredFile file{store->NewLocation(), txn, "a.jpg", 0};
+  std::ofstream(store->PathOf(file.location)).close();
+  ASSERT_EQ(store->RecordFile(file, ""), "");
+  const std::vector<dataup::Field> fields = {{"GUID", "{I1}"}, {"Location", file.location}};
+  ASSERT_EQ(store->Commit(txn), "");
+  EXPECT_EQ(store->InsertItem("image", txn, "{I1}", fields, fields[1]),
+            "Transaction " + txn + " is already committed");
+  EXPECT_TRUE(store->Dump()["transactions"][0]["items"].empty());
 }
 
 // Replies lost on the way back: the client's retries are answered as the first requests were.
