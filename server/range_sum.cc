@@ -33,18 +33,14 @@ RangeSum::RangeSum() : state_(XXH3_createState()) { XXH3_128bits_reset(state_); 
 
 RangeSum::~RangeSum() { XXH3_freeState(state_); }
 
+void RangeSum::Reset() { XXH3_128bits_reset(state_); }
+
 void RangeSum::Update(const char* data, size_t len) { XXH3_128bits_update(state_, data, len); }
 
 std::string RangeSum::Hex() const {
   XXH128_canonical_t c;
   XXH128_canonicalFromHash(&c, XXH3_128bits_digest(state_));
   return LowerHex(c.digest, sizeof c.digest);
-}
-
-std::string RangeSumOf(const std::string& bytes) {
-  RangeSum sum;
-  sum.Update(bytes.data(), bytes.size());
-  return sum.Hex();
 }
 
 std::string FdRangeSum(int fd, long long offset, long long len, SumKind kind) {

@@ -21,6 +21,8 @@ class RangeSum {
   RangeSum(const RangeSum&) = delete;
   RangeSum& operator=(const RangeSum&) = delete;
 
+  // Starts over, as if new.
+  void Reset();
   void Update(const char* data, size_t len);
   std::string Hex() const;
 
@@ -28,7 +30,6 @@ class RangeSum {
   XXH3_state_s* state_;
 };
 
-std::string RangeSumOf(const std::string& bytes);
 // Hex checksum of len bytes of a file from offset; "" when they cannot be read or the file is
 // shorter.
 std::string FdRangeSum(int fd, long long offset, long long len, SumKind kind);

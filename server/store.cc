@@ -79,6 +79,12 @@ LiveFile::~LiveFile() {
   if (fd >= 0) ::close(fd);
 }
 
+void LiveFile::Seal() {
+  if (!growing) return;
+  pending.back().sum = growing_sum.Hex();
+  growing = false;
+}
+
 std::string NewGuid() {
   static std::mutex mu;
   static std::random_device rd;

@@ -52,16 +52,25 @@ struct ByteRange {
 };
 
 // A file being appended to: its bytes are written at once, their records wait for the next flush.
-// Members but fd are guarded by the store's live_mu_; writers also hold the file's lock.
+// Members but fd and growing_sum are guarded by the store's live_mu_; writers also hold the file's
+// lock.
+//
+// Appends held in memory that follow each other make one pending range, summed as they come, so
+// that a flush records a few ranges rather than one for every append: the last pending range
+// grows until a flush or a commit takes it (Seal). A spooled append is a range of its own.
 struct LiveFile {
   LiveFile() = default;
   LiveFile(const LiveFile&) = delete;
   LiveFile& operator=(const LiveFile&) = delete;
   ~LiveFile();
+  // Ends the growing range, giving it its sum; the caller holds the file's lock and live_mu_.
+  void Seal();
   int fd = -1;
   std::string transaction_guid;
   long long size = 0;              // what clients were told is stored
   std::vector<ByteRange> pending;  // written, not yet flushed nor recorded
+  bool growing = false;            // the last pending range takes the next append held in memory
+  RangeSum growing_sum;            // its bytes so far; only the file's lock guards it
   long long pending_bytes = 0;
   std::chrono::steady_clock::time_point first_pending;
   std::chrono::steady_clock::time_point last_append;

@@ -194,18 +194,26 @@ std::string Store::Append(const std::string& location, const std::string& transa
     return err;
   }
   CrashPoint("written");
-  // A body in hand is summed here, for less than reading it back on the flusher would cost; a
-  // spooled one is left to the flusher.
+  // A body in hand is summed here, for less than reading it back on the flusher would cost, into
+  // the growing range; a spooled one is left to the flusher. Only this thread changes growing.
   const std::string* in_hand = bytes.in_memory();
-  ByteRange range{curr_size, bytes.size(), in_hand ? RangeSumOf(*in_hand) : ""};
+  if (in_hand != nullptr) {
+    if (!file->growing) file->growing_sum.Reset();
+    file->growing_sum.Update(in_hand->data(), in_hand->size());
+  }
   bool due;
   {
     std::lock_guard<std::mutex> lock(live_mu_);
     if (file->pending.empty()) file->first_pending = std::chrono::steady_clock::now();
-    file->pending.push_back(range);
-    file->pending_bytes += range.size;
-    file->size = curr_size + range.size;
-    file->last = range;
+    if (in_hand != nullptr && file->growing) {
+      file->pending.back().size += bytes.size();
+    } else {
+      file->pending.push_back({curr_size, bytes.size(), ""});
+    }
+    file->growing = in_hand != nullptr;
+    file->pending_bytes += bytes.size();
+    file->size = curr_size + bytes.size();
+    file->last = {curr_size, bytes.size(), ""};
     file->last_append = std::chrono::steady_clock::now();
     due = file->pending_bytes >= kFlushBytes;
   }
@@ -270,14 +278,15 @@ void Store::FlushFiles(const std::vector<std::string>& locations) {
   };
   std::vector<Batch> batches;
   bool new_names = false;
-  {
+  for (const std::string& location : locations) {
+    // The growing range is ended under the file's lock, between two appends.
+    FileLocks::Held held(&file_locks_, location);
     std::lock_guard<std::mutex> lock(live_mu_);
-    for (const std::string& location : locations) {
-      auto it = live_.find(location);
-      if (it == live_.end() || it->second->pending.empty()) continue;
-      batches.push_back({location, it->second, it->second->pending});
-      new_names |= !it->second->name_on_disk;
-    }
+    auto it = live_.find(location);
+    if (it == live_.end() || it->second->pending.empty()) continue;
+    it->second->Seal();
+    batches.push_back({location, it->second, it->second->pending});
+    new_names |= !it->second->name_on_disk;
   }
   // Every file's bytes set off for the disk together, and are summed while they travel.
   for (const Batch& b : batches) StartSync(b.file->fd);
@@ -336,6 +345,7 @@ std::string Store::Commit(const std::string& guid) {
     std::lock_guard<std::mutex> lock(live_mu_);
     auto it = live_.find(location);
     if (it != live_.end()) {
+      it->second->Seal();
       live.emplace_back(location, it->second);
       ranges.push_back(it->second->pending);
     }

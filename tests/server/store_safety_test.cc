@@ -507,22 +507,22 @@ TEST_F(StoreSafetyTest, CheckNamesAFileThatDiffersFromItsRecord) {
   std::string txn = Begin();
   std::string loc = Write(txn, PatternBytes(1000, 1));
   ASSERT_EQ(StatusOf(Append(loc, txn, 1000, PatternBytes(500, 2))), "SUCCESS");
+  // Appends in a row may be recorded as one range, summed as they came.
+  ASSERT_EQ(StatusOf(Append(loc, txn, 1500, PatternBytes(500, 3))), "SUCCESS");
   Commit(txn);
   std::string report;
   EXPECT_EQ(Check(&report), 0) << report;
   {
     std::fstream f(server_->data_dir() + "/files/" + loc,
                    std::ios::in | std::ios::out | std::ios::binary);
-    f.seekp(1200);
+    f.seekp(1700);
     f.put('!');
   }
   EXPECT_EQ(Check(&report), 1);
-  EXPECT_NE(report.find(loc + ": bytes 1000 to 1500 differ from what was stored"),
-            std::string::npos)
-      << report;
+  EXPECT_NE(report.find(" to 2000 differ from what was stored"), std::string::npos) << report;
   std::filesystem::resize_file(server_->data_dir() + "/files/" + loc, 10);
   EXPECT_EQ(Check(&report), 1);
-  EXPECT_NE(report.find(loc + ": 10 bytes on disk, 1500 recorded"), std::string::npos) << report;
+  EXPECT_NE(report.find(loc + ": 10 bytes on disk, 2000 recorded"), std::string::npos) << report;
 }
 
 }  // namespace
