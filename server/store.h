@@ -7,8 +7,9 @@
 // the transaction and its records are on the disk. The record of a new transaction, and of a new
 // file at size 0, are on the disk before they are answered too. A file's bytes, its first ones
 // included, are written at once but flushed and recorded in batches (at Commit, and at the latest
-// every kFlushBytes or kFlushAge of a file, kFlushQuiet after its last append, or as soon as an
-// item names it): a crash or power cut may take the bytes since a file's last flush, and Recover
+// every kFlushBytes or kFlushAge of a file, kFlushQuiet after its last append, or once an item
+// names it and the next file of its transaction is recorded): a crash or power cut may take the
+// bytes since a file's last flush, and Recover
 // cuts the file back to its record (makes it again, empty, when its name went too); the client sees
 // the size it expected differ at its next append and starts the file over. Bytes reach the disk
 // before the record grows, so a record never names bytes that are not there. Each stored range is
@@ -76,7 +77,8 @@ struct LiveFile {
   std::chrono::steady_clock::time_point last_append;
   ByteRange last;  // the last stored range, for a retry whose reply was lost (size 0: none)
   bool name_on_disk = false;  // the folder holding its name is known flushed
-  bool finished = false;      // an item names it: what is pending is flushed without waiting
+  bool named = false;         // an item names it: the file is whole
+  bool moved_on = false;      // a later file of its transaction is recorded
 };
 
 struct Assignment {
@@ -98,8 +100,10 @@ class Store {
   static constexpr auto kFlushQuiet = std::chrono::milliseconds(100);
   // Flushes appends in the background from now on, until the store is closed.
   void StartFlushing();
-  // The file at location is whole (an item names it): its appends are flushed now rather than
-  // after kFlushQuiet, so that the commit finds them on the disk.
+  // The file at location is whole (an item names it): its appends are flushed as soon as the
+  // client has moved on to the transaction's next file rather than after kFlushQuiet, so that the
+  // commit finds them on the disk. Not before: the durable record of that next file would wait
+  // for them, the disk writing the journal that holds both.
   void FlushSoon(const std::string& location);
 
   std::string BeginTransaction(std::string* guid);

@@ -91,8 +91,17 @@ std::string Store::RecordFile(const StoredFile& file, const std::string& sum) {
     live->pending_bytes = file.size;
     live->first_pending = live->last_append;
   }
-  std::lock_guard<std::mutex> live_lock(live_mu_);
-  live_[file.location] = live;
+  bool due = false;
+  {
+    std::lock_guard<std::mutex> live_lock(live_mu_);
+    for (auto& [location, other] : live_) {
+      if (other->transaction_guid != file.transaction_guid) continue;
+      other->moved_on = true;
+      due |= other->named && !other->pending.empty();
+    }
+    live_[file.location] = live;
+  }
+  if (due) flush_cv_.notify_one();
   return "";
 }
 
@@ -226,13 +235,15 @@ void Store::StartFlushing() {
 }
 
 void Store::FlushSoon(const std::string& location) {
+  bool due;
   {
     std::lock_guard<std::mutex> lock(live_mu_);
     auto it = live_.find(location);
     if (it == live_.end()) return;
-    it->second->finished = true;
+    it->second->named = true;
+    due = it->second->moved_on;
   }
-  flush_cv_.notify_one();
+  if (due) flush_cv_.notify_one();
 }
 
 void Store::FlushLoop() {
@@ -244,7 +255,7 @@ void Store::FlushLoop() {
     for (const auto& [location, file] : live_) {
       // A file whose client has moved on is flushed while the upload goes on, not at the commit.
       if (!file->pending.empty() &&
-          (file->finished || file->pending_bytes >= kFlushBytes ||
+          ((file->named && file->moved_on) || file->pending_bytes >= kFlushBytes ||
            now - file->first_pending >= kFlushAge || now - file->last_append >= kFlushQuiet)) {
         due.push_back(location);
       } else if (file->pending.empty() && now - file->last_append >= kIdleFile) {
