@@ -9,11 +9,11 @@
 // included, are written at once but flushed and recorded in batches (at Commit, and at the latest
 // every kFlushBytes or kFlushAge of a file, kFlushQuiet after its last append, or once an item
 // names it and the next file of its transaction is recorded): a crash or power cut may take the
-// bytes since a file's last flush, and Recover
-// cuts the file back to its record (makes it again, empty, when its name went too); the client sees
-// the size it expected differ at its next append and starts the file over. Bytes reach the disk
-// before the record grows, so a record never names bytes that are not there. Each stored range is
-// recorded with its checksum (range_sum.h), which Check compares with the disk.
+// bytes since a file's last flush, and Recover cuts the file back to its record (makes it again,
+// empty, when its name went too); the client sees the size it expected differ at its next append
+// and starts the file over. Bytes reach the disk before the record grows, so a record never names
+// bytes that are not there. Each stored range is recorded with its checksum (range_sum.h), which
+// Check compares with the disk.
 #pragma once
 
 #include <chrono>

@@ -94,10 +94,11 @@ std::string Store::RecordFile(const StoredFile& file, const std::string& sum) {
   bool due = false;
   {
     std::lock_guard<std::mutex> live_lock(live_mu_);
-    for (auto& [location, other] : live_) {
-      if (other->transaction_guid != file.transaction_guid) continue;
-      other->moved_on = true;
-      due |= other->named && !other->pending.empty();
+    for (auto& entry : live_) {
+      LiveFile& other = *entry.second;
+      if (other.transaction_guid != file.transaction_guid) continue;
+      other.moved_on = true;
+      due |= other.named && !other.pending.empty();
     }
     live_[file.location] = live;
   }
