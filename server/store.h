@@ -75,7 +75,6 @@ struct LiveFile {
   long long pending_bytes = 0;
   std::chrono::steady_clock::time_point first_pending;
   std::chrono::steady_clock::time_point last_append;
-  ByteRange last;  // the last stored range, for a retry whose reply was lost (size 0: none)
   bool name_on_disk = false;  // the folder holding its name is known flushed
   bool named = false;         // an item names it: the file is whole
   bool moved_on = false;      // a later file of its transaction is recorded
@@ -127,8 +126,8 @@ class Store {
                        StoredFile* file);
   // Appends bytes to the file at location when curr_size is its stored size, under the file's
   // lock: written at once (summed too when held in memory), flushed and recorded with the next
-  // batch. A refusal leaves the stored bytes as they were. Bytes identical to the last stored
-  // range at curr_size (a retry whose reply was lost) are answered "" without being written again.
+  // batch. A refusal leaves the stored bytes as they were. Bytes the file already ends with at
+  // curr_size (a retry whose reply was lost) are answered "" without being written again.
   std::string Append(const std::string& location, const std::string& transaction_guid,
                      long long curr_size, const Spool& bytes);
 
@@ -183,8 +182,6 @@ class Store {
   // Ends the SQL transaction begun with Exec("BEGIN"): commits when ok, else rolls back and
   // returns the database's error.
   std::string EndTransaction(bool ok);
-  // The offset and size of the last recorded range, -1 size when there is none.
-  std::string LastRange(const std::string& location, long long* offset, long long* size);
 
   FileLocks file_locks_;
   std::mutex mu_;  // db_, the connection that writes

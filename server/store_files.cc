@@ -86,7 +86,6 @@ std::string Store::RecordFile(const StoredFile& file, const std::string& sum) {
   live->size = file.size;
   live->last_append = std::chrono::steady_clock::now();
   if (file.size > 0) {
-    live->last = {0, file.size, ""};
     live->pending.push_back({0, file.size, sum});
     live->pending_bytes = file.size;
     live->first_pending = live->last_append;
@@ -103,22 +102,6 @@ std::string Store::RecordFile(const StoredFile& file, const std::string& sum) {
     live_[file.location] = live;
   }
   if (due) flush_cv_.notify_one();
-  return "";
-}
-
-std::string Store::LastRange(const std::string& location, long long* offset, long long* size) {
-  std::lock_guard<std::mutex> lock(read_mu_);
-  Stmt s(reader_,
-         "SELECT offset, size FROM file_chunks WHERE location = ? ORDER BY offset DESC LIMIT 1");
-  s.BindText(1, location);
-  int rc = s.Step();
-  if (rc == SQLITE_DONE) {
-    *size = -1;
-    return "";
-  }
-  if (rc != SQLITE_ROW) return DbError(reader_);
-  *offset = s.Int(0);
-  *size = s.Int(1);
   return "";
 }
 
@@ -155,10 +138,6 @@ std::shared_ptr<LiveFile> Store::Live(const std::string& location,
   live->transaction_guid = transaction_guid;
   live->size = file.size;
   live->last_append = std::chrono::steady_clock::now();
-  long long offset = 0, size = -1;
-  *error = LastRange(location, &offset, &size);
-  if (!error->empty()) return nullptr;
-  if (size >= 0) live->last = {offset, size, ""};
   const std::string damaged = "Stored file " + location + " is missing or damaged";
   live->fd = ::open(PathOf(location).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
   struct stat st {};
@@ -185,11 +164,8 @@ std::string Store::Append(const std::string& location, const std::string& transa
   // Only this thread changes the file while it holds the lock.
   long long size = file->size;
   if (curr_size != size) {
-    const ByteRange& last = file->last;
-    if (last.offset == curr_size && last.size == bytes.size() && last.offset + last.size == size &&
-        bytes.SameAs(file->fd, curr_size)) {
-      return "";  // already stored: the client did not hear the answer
-    }
+    // The file already ends with these bytes at curr_size: the client did not hear the answer.
+    if (curr_size + bytes.size() == size && bytes.SameAs(file->fd, curr_size)) return "";
     return "CurrSize: " + std::to_string(curr_size) + " differs from the " + std::to_string(size) +
            " bytes stored at " + location;
   }
@@ -223,7 +199,6 @@ std::string Store::Append(const std::string& location, const std::string& transa
     file->growing = in_hand != nullptr;
     file->pending_bytes += bytes.size();
     file->size = curr_size + bytes.size();
-    file->last = {curr_size, bytes.size(), ""};
     file->last_append = std::chrono::steady_clock::now();
     due = file->pending_bytes >= kFlushBytes;
   }

@@ -262,6 +262,29 @@ TEST_F(StoreSafetyTest, ARetryOfTheLastAppendIsAnsweredWithoutWritingTwice) {
   EXPECT_EQ(FileRecord(loc)["size_on_disk"], 8);
 }
 
+// The retry can come after the server has recorded the append with the ones before it and has
+// started again: the file still ends with those bytes, and that is what the answer says.
+TEST_F(StoreSafetyTest, ARetryAfterARestartIsAnsweredAsStored) {
+  Start();
+  std::string txn = Begin();
+  std::string loc = Write(txn, PatternBytes(1000, 1));
+  ASSERT_EQ(StatusOf(Append(loc, txn, 1000, PatternBytes(500, 2))), "SUCCESS");
+  ASSERT_EQ(StatusOf(Append(loc, txn, 1500, PatternBytes(500, 3))), "SUCCESS");
+  // Recorded by the flusher a moment after the last append.
+  for (int i = 0; i < 1000 && FileRecord(loc)["size"] != 2000; ++i) usleep(10000);
+  ASSERT_EQ(FileRecord(loc)["size"], 2000);
+  server_->Restart();
+  ASSERT_TRUE(server_->running());
+  std::string retry = Append(loc, txn, 1500, PatternBytes(500, 3));
+  EXPECT_EQ(StatusOf(retry), "SUCCESS") << ErrorOf(retry);
+  EXPECT_NE(StatusOf(Append(loc, txn, 1500, PatternBytes(500, 4))), "SUCCESS");
+  ASSERT_EQ(StatusOf(Append(loc, txn, 2000, PatternBytes(10, 5))), "SUCCESS");
+  Commit(txn);
+  EXPECT_EQ(FileRecord(loc)["sha256"],
+            dataup::Sha256Of(PatternBytes(1000, 1) + PatternBytes(500, 2) + PatternBytes(500, 3) +
+                             PatternBytes(10, 5)));
+}
+
 // The server is killed with SIGKILL at each point of a request; started again it has cut every
 // file back to what its last flush recorded, check passes, and the client completes the file from
 // what the server kept (an append lost with the process is sent again).
