@@ -20,7 +20,7 @@ PACKAGES=(cmake ninja-build g++ pkg-config clang clang-format libclang-rt-14-dev
   libboost1.81-dev chromium python3-websocket qt6-base-dev xvfb xauth)
 # Only for the Windows build and its tests under Wine.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix mingw-w64-tools wine64 libwine-dev nasm msitools wixl
-  dpkg-dev)
+  dpkg-dev procps)
 BUILD=${BUILD_DIR:-build}
 WINDOWS_BUILD=${WINDOWS_BUILD_DIR:-build-windows}
 ASAN_BUILD=${ASAN_BUILD_DIR:-build-asan}

@@ -62,6 +62,25 @@ class IoFactory : public IClassFactory {
   ITypeLib* type_library_;
 };
 
+// A client's last releases can still be on their way when the loop has ended. Windows'
+// CoUninitialize serves such calls in a loop of its own; Wine's waits for them without serving
+// them, for ever, and the process never ends. They are served here until none has come for a
+// moment.
+void ServeCallsOnTheirWay() {
+  constexpr ULONGLONG kQuietMs = 100, kMostMs = 2000;
+  const ULONGLONG start = ::GetTickCount64();
+  ULONGLONG last = start;
+  MSG message;
+  while (::GetTickCount64() - last < kQuietMs && ::GetTickCount64() - start < kMostMs) {
+    if (::PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message != WM_QUIT) ui::HandleMessage(message);
+      last = ::GetTickCount64();
+    } else {
+      ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(kQuietMs), QS_ALLINPUT);
+    }
+  }
+}
+
 // The type library is the program's own resource.
 ITypeLib* LoadOwnTypeLibrary() {
   wchar_t path[MAX_PATH * 4];
@@ -130,10 +149,11 @@ int ComServer::Run(bool resident) {
   }
   if (resident) ::CoReleaseServerProcess();
   RevokeClass();
+  ::KillTimer(helper_, kPulseTimer);
+  if (serving) ServeCallsOnTheirWay();
   door.reset();
   tray_icon.reset();
   tray_io.reset();
-  ::KillTimer(helper_, kPulseTimer);
   ::DestroyWindow(helper_);
   helper_ = nullptr;
   window_open_ = nullptr;
